@@ -1,0 +1,19 @@
+// Linux: the running executable's path comes from /proc/self/exe.
+#include "file_utils.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <vector>
+
+std::string GetExecutableDir() {
+    // PATH_MAX is only a hint for /proc links; grow until the whole path fits
+    // so that a long path is never cut.
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return ".";  // no path: fall back to the working directory
+        if (static_cast<size_t>(n) < buffer.size()) return directoryOfPath(std::string(buffer.data(), static_cast<size_t>(n)));
+        buffer.resize(buffer.size() * 2);
+    }
+}

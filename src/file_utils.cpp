@@ -1,0 +1,125 @@
+#include "file_utils.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace FileUtils {
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec) || ec) return false;
+    return fs::is_regular_file(path, ec) && !ec;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
+    if (!isRegularFile(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return false;
+
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end < 0) return false;
+    // Refused here, before the allocation: on Linux memory is promised before
+    // it exists, so a huge resize would not fail but end the process later.
+    if (static_cast<uint64_t>(end) > maxBytes) return false;
+    in.seekg(0, std::ios::beg);
+    if (!in) return false;
+
+    try {
+        bytes.resize(static_cast<size_t>(end));
+    } catch (const std::exception&) {
+        return false;
+    }
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(end));
+    return in.good();
+}
+
+}  // namespace FileUtils
+
+FileIcon getFileIconForPath(const std::string& path) {
+    std::string ext = fs::path(path).filename().extension().string();
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    struct Entry {
+        const char* ext;
+        FileIcon icon;
+    };
+    // Order matters only in principle: no extension belongs to two kinds.
+    static const Entry table[] = {
+        {".mp4", FileIcon::Video}, {".mkv", FileIcon::Video}, {".avi", FileIcon::Video},
+        {".mp3", FileIcon::Audio}, {".wav", FileIcon::Audio},
+        {".png", FileIcon::Image}, {".jpg", FileIcon::Image}, {".jpeg", FileIcon::Image},
+        {".pdf", FileIcon::Document}, {".txt", FileIcon::Document},
+    };
+    for (const Entry& e : table) {
+        if (ext == e.ext) return e.icon;
+    }
+    return FileIcon::Unknown;
+}
+
+std::string fileNameOfPath(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+namespace {
+
+// Last-write time as local calendar text. The file clock is translated to the
+// wall clock through "now" on both clocks. The two readings are a few
+// nanoseconds apart, which would put a file written on a whole second into the
+// second before; both clocks' epochs differ by whole seconds, so the offset is
+// rounded to the nearest second before it is applied.
+bool formatLastWriteTime(fs::file_time_type written, std::string& text) {
+    using namespace std::chrono;
+    const auto wallNow = system_clock::now();
+    const auto fileNow = fs::file_time_type::clock::now();
+    const nanoseconds gap = duration_cast<nanoseconds>(wallNow.time_since_epoch()) -
+                            duration_cast<nanoseconds>(fileNow.time_since_epoch());
+    const nanoseconds offset = round<std::chrono::seconds>(gap);
+    const nanoseconds sinceEpoch = duration_cast<nanoseconds>(written.time_since_epoch()) + offset;
+    // Whole seconds, cut toward zero.
+    const std::time_t seconds = static_cast<std::time_t>(duration_cast<std::chrono::seconds>(sinceEpoch).count());
+
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) return false;
+    char buffer[64];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    if (n == 0) return false;
+    text.assign(buffer, n);
+    return true;
+}
+
+}  // namespace
+
+FileMetadata readFileMetadata(const std::string& path) {
+    FileMetadata meta;
+    meta.name = fileNameOfPath(path);
+    meta.path = path;
+    if (!FileUtils::isRegularFile(path)) return meta;
+
+    // The file can vanish or change between these queries; any failure keeps
+    // the record in its "not valid" form rather than half filled.
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) return meta;
+    const fs::file_time_type written = fs::last_write_time(path, ec);
+    if (ec) return meta;
+    std::string modified;
+    if (!formatLastWriteTime(written, modified)) return meta;
+
+    meta.size = static_cast<uint64_t>(size);
+    meta.modified = modified;
+    meta.valid = true;
+    return meta;
+}
+
+std::string directoryOfPath(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) return path;
+    return path.substr(0, cut);
+}

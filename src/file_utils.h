@@ -1,0 +1,58 @@
+#pragma once
+// File-system helpers shared by the program and the verification engine.
+// Nothing here throws: every failure comes back as a result.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Kind of the selected file, chosen from its extension.
+enum class FileIcon : int32_t {
+    Unknown = 0,
+    Video = 1,
+    Audio = 2,
+    Image = 3,
+    Document = 4,
+};
+
+// Snapshot of the selected file taken when it was chosen; never refreshed.
+// Invariant: when valid is false, size is 0 and modified is empty.
+struct FileMetadata {
+    std::string name;
+    std::string path;
+    uint64_t size = 0;
+    std::string modified;  // local time, "%Y-%m-%d %H:%M:%S"
+    bool valid = false;
+};
+
+namespace FileUtils {
+
+// True when the path names an existing regular file (symbolic links followed).
+// Any query that fails counts as "no".
+bool isRegularFile(const std::string& path);
+
+// Reads the whole file into bytes. True exactly when bytes then holds the
+// file's entire content; on a failed opening test bytes is left untouched.
+// A file larger than maxBytes is refused before anything is allocated for it.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
+              uint64_t maxBytes = UINT64_MAX);
+
+}  // namespace FileUtils
+
+// Icon kind from the extension of the path's final component (ASCII case
+// folded). Pure: the file system is not consulted.
+FileIcon getFileIconForPath(const std::string& path);
+
+// Final component of a path; empty when the path ends in a separator.
+std::string fileNameOfPath(const std::string& path);
+
+// Name, path, and (for an existing regular file) size and local last-write
+// time of a path. Never throws; the result keeps the FileMetadata invariant.
+FileMetadata readFileMetadata(const std::string& path);
+
+// Everything before the last '/' or '\\' of a path; the whole path when it
+// holds neither.
+std::string directoryOfPath(const std::string& path);
+
+// Directory that holds the running executable, without a trailing separator.
+std::string GetExecutableDir();

@@ -1,0 +1,280 @@
+// The main window: header, file selection panel, tab switch, tab panel,
+// result line and File Information, rebuilt every frame.
+#include "gui.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "file_dialog.h"
+#include "globals.h"
+#include "hash_text.h"
+#include "verifier.h"
+
+namespace {
+
+const ImVec4 kTabActive(0.4f, 0.5f, 0.7f, 1.0f);
+const ImVec4 kTabInactive(0.3f, 0.35f, 0.45f, 1.0f);
+const ImU32 kTabPanelFill = 0xFF413228;
+const ImVec4 kResultGreen(0.2f, 0.85f, 0.2f, 1.0f);
+const ImVec4 kResultRed(0.9f, 0.2f, 0.2f, 1.0f);
+const ImVec4 kResultAmber(0.9f, 0.7f, 0.2f, 1.0f);
+
+const ImU32 kZoneFill = 0xFF503C32;
+const ImU32 kZoneBorder = 0xFF967864;
+const float kZoneHeight = 200.0f;
+const float kDashLength = 10.0f;
+const float kDashStep = 15.0f;
+
+const ImVec4 kExitColours[3] = {
+    ImVec4(0.8f, 0.2f, 0.2f, 1.0f), ImVec4(0.9f, 0.3f, 0.3f, 1.0f), ImVec4(0.7f, 0.1f, 0.1f, 1.0f)};
+const ImVec4 kBrowseColours[3] = {
+    ImVec4(0.2f, 0.8f, 0.2f, 1.0f), ImVec4(0.3f, 0.9f, 0.3f, 1.0f), ImVec4(0.1f, 0.7f, 0.1f, 1.0f)};
+
+struct HashAlgorithm {
+    const char* displayName;
+    const char* digestName;
+};
+const HashAlgorithm kAlgorithms[4] = {
+    {"MD5", "MD5"}, {"SHA-1", "SHA1"}, {"SHA-256", "SHA256"}, {"SHA-512", "SHA512"}};
+
+const FileFilter kAllFiles = {"All Files", "*.*"};
+const FileFilter kPemFiles = {"PEM Files", "*.pem"};
+const FileFilter kSignatureFiles = {"Signature Files", "*.sig"};
+
+int activeTab = 0;
+int selectedAlgorithm = 0;
+char pubKeyPath[512] = {};
+char sigPath[512] = {};
+
+// Resting, hovered and pressed colours of the next button, in that order.
+void pushButtonColours(const ImVec4 (&colours)[3]) {
+    ImGui::PushStyleColor(ImGuiCol_Button, colours[0]);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, colours[1]);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, colours[2]);
+}
+
+void exitButton(const char* label) {
+    ImGui::SameLine(0, 15);
+    pushButtonColours(kExitColours);
+    if (ImGui::Button(label, ImVec2(150, 35))) {
+        // Read by the next frame's event drain, like the window's close request.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    ImGui::PopStyleColor(3);
+}
+
+void applyVerification(const VerificationOutput& result) {
+    outputMessage = result.message;
+    lastResult = static_cast<int32_t>(result.status);
+}
+
+void browseForFile() {
+    const std::string chosen = openFileDialog(kAllFiles);
+    if (chosen.empty()) return;
+    filePath = chosen;
+    outputMessage = "File selected: " + filePath;
+    captureFileMetadata(filePath);
+}
+
+void drawFileSelectionPanel() {
+    const float w = ImGui::GetContentRegionAvail().x;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImVec2 p0 = ImGui::GetCursorScreenPos();
+    const ImVec2 p1(p0.x + w, p0.y + kZoneHeight);
+
+    drawList->AddRectFilled(p0, p1, kZoneFill, 4.0f, 0);
+    // Every edge starts a dash at p0's corner; the last one is cut at the far
+    // corner rather than drawn past it.
+    for (float x = p0.x; x < p1.x; x += kDashStep) {
+        const float end = std::min(x + kDashLength, p1.x);
+        drawList->AddLine(ImVec2(x, p0.y), ImVec2(end, p0.y), kZoneBorder, 2.0f);
+        drawList->AddLine(ImVec2(x, p1.y), ImVec2(end, p1.y), kZoneBorder, 2.0f);
+    }
+    for (float y = p0.y; y < p1.y; y += kDashStep) {
+        const float end = std::min(y + kDashLength, p1.y);
+        drawList->AddLine(ImVec2(p0.x, y), ImVec2(p0.x, end), kZoneBorder, 2.0f);
+        drawList->AddLine(ImVec2(p1.x, y), ImVec2(p1.x, end), kZoneBorder, 2.0f);
+    }
+
+    const ImVec2 caption = ImGui::CalcTextSize("DROP FILE");
+    ImGui::SetCursorScreenPos(ImVec2(p0.x + 0.5f * (w - caption.x), p0.y + 0.4f * (kZoneHeight - caption.y)));
+    ImGui::TextColored(ImVec4(0.7f, 0.7f, 0.7f, 1.0f), "DROP FILE");
+
+    ImGui::SetCursorScreenPos(ImVec2(p0.x + 0.5f * (w - 80.0f), p0.y + 0.65f * kZoneHeight));
+    pushButtonColours(kBrowseColours);
+    if (ImGui::Button("Browse", ImVec2(80, 30))) browseForFile();
+    ImGui::PopStyleColor(3);
+
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, p1.y + 20.0f));
+}
+
+void drawTabSwitch() {
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
+    ImGui::PushStyleColor(ImGuiCol_Button, activeTab == 0 ? kTabActive : kTabInactive);
+    if (ImGui::Button("Hash Verification", ImVec2(200, 40))) activeTab = 0;
+    ImGui::PopStyleColor(1);
+    ImGui::SameLine(0, -1);
+    ImGui::PushStyleColor(ImGuiCol_Button, activeTab == 1 ? kTabActive : kTabInactive);
+    if (ImGui::Button("Signature Verification", ImVec2(200, 40))) activeTab = 1;
+    ImGui::PopStyleColor(1);
+    ImGui::PopStyleVar(1);
+}
+
+void drawHashTab() {
+    ImGui::Spacing();
+    ImGui::Text("Hash Algorithms");
+    ImGui::Spacing();
+
+    ImGui::Columns(2, nullptr, false);
+    for (int k = 0; k < 4; ++k) {
+        bool ticked = selectedAlgorithm == k;
+        // Clicking the ticked box clears the local copy only: one box stays ticked.
+        if (ImGui::Checkbox(kAlgorithms[k].displayName, &ticked) && ticked) {
+            selectedAlgorithm = k;
+            userOverrodeAlgorithm = true;
+        }
+        if (k < 3) ImGui::NextColumn();
+    }
+    ImGui::Columns(1);
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    // Looked up before the field: this frame's label and Verify use the choice
+    // as it stood before the text was recognised.
+    const HashAlgorithm& algorithm =
+        kAlgorithms[(selectedAlgorithm >= 0 && selectedAlgorithm < 4) ? selectedAlgorithm : 2];
+    const std::string displayName = algorithm.displayName;
+    const std::string digestName = algorithm.digestName;
+
+    ImGui::Text("Expected %s Hash", displayName.c_str());
+    ImGui::PushItemWidth(-1);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 8));
+    if (ImGui::InputTextWithHint("##hash", "Enter expected hash...", expectedHash, sizeof expectedHash, 0)) {
+        userOverrodeAlgorithm = false;
+    }
+
+    const int detected = detectHashAlgorithm(expectedHash);
+    if (!userOverrodeAlgorithm && detected != -1) selectedAlgorithm = detected;
+
+    if (expectedHash[0] != '\0') {
+        if (!isHexString(expectedHash)) {
+            ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.4f, 1.0f), "Hash must be hexadecimal");
+        } else if (detected == -1) {
+            ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Unknown hash length");
+        } else if (detected != selectedAlgorithm) {
+            ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Length does not match selected algorithm");
+        }
+    }
+    ImGui::SameLine(0, -1);
+    ImGui::TextDisabled(userOverrodeAlgorithm ? "(manual)" : "(auto)");
+    ImGui::PopStyleVar(1);
+    ImGui::PopItemWidth();
+
+    ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 50);
+    if (ImGui::Button("Verify Hash", ImVec2(150, 35))) {
+        applyVerification(Verifier::verifyHash(filePath, expectedHash, digestName));
+    }
+    exitButton("Exit##hash");
+}
+
+// Replaces a path field's text with a dialog's choice. A path that does not
+// fit the field is refused whole: a cut path would name another file.
+void browseIntoField(const FileFilter& filter, char (&field)[512]) {
+    const std::string chosen = openFileDialog(filter);
+    if (chosen.empty() || chosen.size() >= sizeof field) return;
+    std::memcpy(field, chosen.c_str(), chosen.size() + 1);
+}
+
+void drawSignatureTab() {
+    ImGui::Spacing();
+    ImGui::Text("Public Key File");
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button("Browse##pubkey", ImVec2(0, 0))) browseIntoField(kPemFiles, pubKeyPath);
+    ImGui::PushItemWidth(-1);
+    ImGui::InputText("##pubkey", pubKeyPath, sizeof pubKeyPath, 0);
+    ImGui::PopItemWidth();
+
+    ImGui::Spacing();
+    ImGui::Text("Signature File");
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button("Browse##sigfile", ImVec2(0, 0))) browseIntoField(kSignatureFiles, sigPath);
+    ImGui::PushItemWidth(-1);
+    ImGui::InputText("##sigfile", sigPath, sizeof sigPath, 0);
+    ImGui::PopItemWidth();
+
+    ImGui::Spacing();
+    ImGui::Spacing();
+    if (ImGui::Button("Verify Signature", ImVec2(180, 35))) {
+        applyVerification(Verifier::verifySignature(filePath, sigPath, pubKeyPath));
+    }
+    exitButton("Exit##sig");
+}
+
+const ImVec4& resultColour(int32_t result) {
+    if (result == 0) return kResultGreen;
+    if (result == 1 || result == 2) return kResultRed;
+    return kResultAmber;
+}
+
+void drawFileInformation() {
+    ImGui::Spacing();
+    ImGui::Separator();
+    ImGui::Text("File Information");
+    ImGui::Spacing();
+    ImGui::Text("Name: %s", fileMeta.name.empty() ? "<unknown>" : fileMeta.name.c_str());
+    const float size = static_cast<float>(fileMeta.size);
+    if (fileMeta.size <= 1048575) {
+        ImGui::Text("Size: %.2f KB", size / 1024.0f);
+    } else {
+        ImGui::Text("Size: %.2f MB", size / 1048576.0f);
+    }
+    ImGui::Text("Modified: %s", fileMeta.modified.empty() ? "<unknown>" : fileMeta.modified.c_str());
+    ImGui::Spacing();
+}
+
+}  // namespace
+
+void showQuorvantaGUI() {
+    ImGui::SetNextWindowPos(ImVec2(0, 0), 0, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize, 0);
+    ImGui::Begin("Quorvanta", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse);
+
+    ImGui::PushFont(ImGui::GetIO().Fonts->Fonts[0]);
+    ImGui::Text("Quorvanta - File Integrity & Authenticity Verifier");
+    ImGui::PopFont();
+    ImGui::Spacing();
+
+    drawFileSelectionPanel();
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    drawTabSwitch();
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + w, p.y + 300), kTabPanelFill, 4.0f, 0);
+    ImGui::BeginChild("TabContent", ImVec2(0, 300), false, 0);
+    if (activeTab == 0) {
+        drawHashTab();
+    } else if (activeTab == 1) {
+        drawSignatureTab();
+    }
+    ImGui::EndChild();
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    if (!outputMessage.empty()) ImGui::TextColored(resultColour(lastResult), "%s", outputMessage.c_str());
+    if (fileMeta.valid) drawFileInformation();
+
+    ImGui::End();
+}

@@ -1,0 +1,184 @@
+// File kinds from names, and the metadata snapshot of a chosen path.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "file_utils.h"
+#include "globals.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+TEST(GetFileIconForPath, ExtensionTable) {
+    const struct {
+        const char* path;
+        FileIcon icon;
+    } cases[] = {
+        {"clip.mp4", FileIcon::Video},        {"CLIP.MP4", FileIcon::Video},
+        {"a/b/film.mkv", FileIcon::Video},    {"x.AvI", FileIcon::Video},
+        {"song.mp3", FileIcon::Audio},        {"voice.WAV", FileIcon::Audio},
+        {"Photo.JpEg", FileIcon::Image},      {"p.png", FileIcon::Image},
+        {"p.jpg", FileIcon::Image},           {"report.pdf", FileIcon::Document},
+        {"notes.txt", FileIcon::Document},    {"archive.tar.mp4", FileIcon::Video},
+        {"movie.mp4.txt", FileIcon::Document}, {"report.pdf.bak", FileIcon::Unknown},
+        {".txt", FileIcon::Unknown},          {"dir/.txt", FileIcon::Unknown},
+        {"name.", FileIcon::Unknown},         {"README", FileIcon::Unknown},
+        {"a.jpe", FileIcon::Unknown},         {"a.mov", FileIcon::Unknown},
+        {"a.flac", FileIcon::Unknown},        {"a.docx", FileIcon::Unknown},
+        {"a.gif", FileIcon::Unknown},         {"photos.png/", FileIcon::Unknown},
+        {"dir.mp4/file", FileIcon::Unknown},  {"", FileIcon::Unknown},
+        {".", FileIcon::Unknown},             {"..", FileIcon::Unknown},
+        {"caf\xc3\xa9.PDF", FileIcon::Document}, {"x.P\xc3\x84G", FileIcon::Unknown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(getFileIconForPath(c.path), c.icon) << "path: \"" << c.path << "\"";
+    }
+}
+
+TEST(DirectoryOfPath, CutsAtTheLastSeparator) {
+    EXPECT_EQ(directoryOfPath("/opt/quorvanta/quorvanta"), "/opt/quorvanta");
+    EXPECT_EQ(directoryOfPath("C:\\Tools\\quorvanta.exe"), "C:\\Tools");
+    EXPECT_EQ(directoryOfPath("/a\\b/c"), "/a\\b");
+    EXPECT_EQ(directoryOfPath("quorvanta"), "quorvanta");
+}
+
+TEST(GetExecutableDir, NamesTheFolderOfThisTestBinary) {
+    EXPECT_EQ(GetExecutableDir(), fs::canonical("/proc/self/exe").parent_path().string());
+}
+
+// The time zone is part of the expected text, so each case fixes its own.
+class LocalTime {
+public:
+    explicit LocalTime(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~LocalTime() {
+        if (hadOld_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+void setModificationTime(const std::string& path, time_t seconds, long nanoseconds) {
+    timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(CaptureFileMetadata, RegularFileInSeveralTimeZones) {
+    TempDir dir;
+    const std::string path = dir.write("Report.PDF", "twelve bytes");
+    // 2023-11-14 22:13:20.900 UTC: the fraction never rounds up.
+    setModificationTime(path, 1700000000, 900000000);
+    const struct {
+        const char* zone;
+        const char* text;
+    } cases[] = {
+        {"UTC0", "2023-11-14 22:13:20"},
+        {"IST-5:30", "2023-11-15 03:43:20"},
+        {"EST5", "2023-11-14 17:13:20"},
+    };
+    for (const auto& c : cases) {
+        LocalTime zone(c.zone);
+        captureFileMetadata(path);
+        EXPECT_EQ(currentIcon, FileIcon::Document);
+        EXPECT_TRUE(fileMeta.valid);
+        EXPECT_EQ(fileMeta.name, "Report.PDF");
+        EXPECT_EQ(fileMeta.path, path);
+        EXPECT_EQ(fileMeta.size, 12u);
+        EXPECT_EQ(fileMeta.modified, c.text) << c.zone;
+    }
+}
+
+TEST(CaptureFileMetadata, ZeroByteFileIsValid) {
+    TempDir dir;
+    const std::string path = dir.write("empty.txt", "");
+    captureFileMetadata(path);
+    EXPECT_TRUE(fileMeta.valid);
+    EXPECT_EQ(fileMeta.size, 0u);
+    EXPECT_EQ(fileMeta.modified.size(), 19u);
+}
+
+TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
+    LocalTime zone("UTC0");
+    TempDir dir;
+    const std::string target = dir.write("target.bin", std::string(3000, 'x'));
+    setModificationTime(target, 1600000000, 0);
+    fs::create_symlink(target, dir.file("link.mp3"));
+    fs::create_directory(dir.file("folder"));
+    fs::create_directory_symlink(dir.file("folder"), dir.file("folder-link.txt"));
+
+    captureFileMetadata(dir.file("link.mp3"));
+    EXPECT_TRUE(fileMeta.valid);
+    EXPECT_EQ(currentIcon, FileIcon::Audio);
+    EXPECT_EQ(fileMeta.name, "link.mp3");
+    EXPECT_EQ(fileMeta.size, 3000u);
+    EXPECT_EQ(fileMeta.modified, "2020-09-13 12:26:40");
+
+    captureFileMetadata(dir.file("folder-link.txt"));
+    EXPECT_FALSE(fileMeta.valid);
+    EXPECT_EQ(fileMeta.size, 0u);
+    EXPECT_EQ(fileMeta.modified, "");
+}
+
+TEST(CaptureFileMetadata, WhatIsNotARegularFileIsRecordedInvalid) {
+    TempDir dir;
+    fs::create_directory(dir.file("photos.png"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string name;
+        FileIcon icon;
+    } cases[] = {
+        {dir.file("photos.png"), "photos.png", FileIcon::Image},
+        {dir.file("missing.avi"), "missing.avi", FileIcon::Video},
+        {dir.file("pipe.wav"), "pipe.wav", FileIcon::Audio},
+        {dir.path() + "/", "", FileIcon::Unknown},
+        {"", "", FileIcon::Unknown},
+    };
+    for (const auto& c : cases) {
+        captureFileMetadata(c.path);
+        EXPECT_FALSE(fileMeta.valid) << c.path;
+        EXPECT_EQ(fileMeta.name, c.name) << c.path;
+        EXPECT_EQ(fileMeta.path, c.path);
+        EXPECT_EQ(fileMeta.size, 0u);
+        EXPECT_EQ(fileMeta.modified, "");
+        EXPECT_EQ(currentIcon, c.icon) << c.path;
+    }
+}
+
+TEST(CaptureFileMetadata, EachCaptureReplacesTheLast) {
+    TempDir dir;
+    const std::string file = dir.write("a.png", "12345");
+    fs::create_directory(dir.file("b.txt"));
+
+    captureFileMetadata(file);
+    ASSERT_TRUE(fileMeta.valid);
+    captureFileMetadata(dir.file("b.txt"));
+    EXPECT_FALSE(fileMeta.valid);
+    EXPECT_EQ(fileMeta.size, 0u);
+    EXPECT_EQ(fileMeta.modified, "");
+    EXPECT_EQ(fileMeta.name, "b.txt");
+    EXPECT_EQ(currentIcon, FileIcon::Document);
+
+    captureFileMetadata(file);
+    EXPECT_TRUE(fileMeta.valid);
+    EXPECT_EQ(fileMeta.size, 5u);
+    EXPECT_EQ(fileMeta.name, "a.png");
+    EXPECT_EQ(currentIcon, FileIcon::Image);
+
+    // The same file chosen again is examined anew.
+    std::ofstream(file, std::ios::app) << "678";
+    captureFileMetadata(file);
+    EXPECT_EQ(fileMeta.size, 8u);
+}
