@@ -1,0 +1,404 @@
+#include "verifier.h"
+
+#include "file_utils.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Platform layer: the only code here that talks to the operating system
+// directly. A Windows build replaces this block (CreateFileA/ReadFile,
+// CreateFileMapping/MapViewOfFile, and a __try/__except block in place of the
+// SIGBUS guard) and keeps the interface.
+// ---------------------------------------------------------------------------
+namespace platform {
+
+// A file opened for reading through the plain descriptor interface: pieces go
+// straight from the page cache into the caller's buffer, with no second copy
+// through a stream's own buffer.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool open(const std::string& path) {
+        do {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) return false;
+        // Only advice for the read-ahead; a refusal changes nothing we rely on.
+        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return true;
+    }
+
+    bool size(uint64_t& bytes) const {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
+        bytes = static_cast<uint64_t>(st.st_size);
+        return true;
+    }
+
+    // Fills up to length bytes. The count is below length only at the end of
+    // the file; -1 means a read error, which must never pass for the end.
+    long long readPiece(unsigned char* buffer, size_t length) {
+        size_t filled = 0;
+        while (filled < length) {
+            const ssize_t n = ::read(fd_, buffer + filled, length - filled);
+            if (n > 0) {
+                filled += static_cast<size_t>(n);
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                return -1;
+            }
+        }
+        return static_cast<long long>(filled);
+    }
+
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// A read-only view of a whole file, for checks that need the message at once.
+class ReadOnlyMap {
+public:
+    ReadOnlyMap() = default;
+    ReadOnlyMap(const ReadOnlyMap&) = delete;
+    ReadOnlyMap& operator=(const ReadOnlyMap&) = delete;
+    ~ReadOnlyMap() {
+        if (data_ != nullptr) ::munmap(data_, length_);
+    }
+
+    bool map(const InputFile& file, uint64_t length) {
+        if (length == 0 || length > SIZE_MAX) return false;
+        void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, file.descriptor(), 0);
+        if (p == MAP_FAILED) return false;
+        data_ = p;
+        length_ = static_cast<size_t>(length);
+        (void)::madvise(data_, length_, MADV_SEQUENTIAL);
+        return true;
+    }
+
+    const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
+    size_t length() const { return length_; }
+
+private:
+    void* data_ = nullptr;
+    size_t length_ = 0;
+};
+
+// A mapped file that shrinks, or whose pages cannot be read from the device,
+// raises SIGBUS on access. The guard turns such a fault inside the mapping
+// into a result of the one call it wraps; the handler is installed for that
+// call only and the previous one is put back afterwards.
+enum class GuardOutcome { Completed, Faulted, NotInstalled };
+
+sigjmp_buf gFaultJump;
+volatile sig_atomic_t gGuardArmed = 0;
+const unsigned char* volatile gGuardBegin = nullptr;
+const unsigned char* volatile gGuardEnd = nullptr;
+struct sigaction gPreviousBusAction;
+
+void onBusError(int signalNumber, siginfo_t* info, void*) {
+    const auto* address = static_cast<const unsigned char*>(info->si_addr);
+    if (gGuardArmed && info->si_code > 0 && address >= gGuardBegin && address < gGuardEnd) {
+        gGuardArmed = 0;
+        siglongjmp(gFaultJump, 1);
+    }
+    // Not a fault in the guarded view: give the signal back to its previous
+    // owner. A hardware fault recurs when we return; a sent one is raised again.
+    ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+    if (info->si_code <= 0) ::raise(signalNumber);
+}
+
+// Nothing with a destructor may live in this frame: siglongjmp skips them.
+GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &gPreviousBusAction) != 0) return GuardOutcome::NotInstalled;
+
+    gGuardBegin = begin;
+    gGuardEnd = begin + length;
+    volatile GuardOutcome outcome = GuardOutcome::Faulted;
+    if (sigsetjmp(gFaultJump, 1) == 0) {
+        gGuardArmed = 1;
+        *result = check(context);
+        gGuardArmed = 0;
+        outcome = GuardOutcome::Completed;
+    }
+    gGuardArmed = 0;
+    ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+    return outcome;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+constexpr size_t kPieceSize = 1048576;                    // 1 MiB
+constexpr uint64_t kHashSizeLimit = 64424509440ULL;       // 60 GiB
+constexpr uint64_t kSignedDataLimit = 10737418240ULL;     // 10 GiB
+constexpr uint64_t kSignatureFileLimit = 1048576;         // far above any real signature
+
+const char* const kHashMatches = "Hash matches. File integrity verified.";
+const char* const kHashMismatch = "Hash mismatch. File may have been modified.";
+const char* const kReadFailed = "Failed to read file.";
+const char* const kTooLarge = "File too large.";
+const char* const kSignatureReadFailed = "Failed to read signature file.";
+const char* const kKeyOpenFailed = "Failed to open public key file.";
+const char* const kKeyLoadFailed = "Failed to load public key.";
+const char* const kSignatureValid = "Signature valid. File is authentic.";
+const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
+const char* const kVerifyError = "Error during signature verification.";
+
+Verifier::TestSeam::Hook gTestHook = nullptr;
+
+void reachTestPoint(Verifier::TestSeam::Point point, const std::string& path) {
+    if (gTestHook != nullptr) gTestHook(point, path);
+}
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using CFile = std::unique_ptr<FILE, FileClose>;
+
+// Declared first in each public operation so that it runs last, after every
+// OpenSSL object of the call has been freed: the caller never inherits errors.
+struct ErrorQueueCleaner {
+    ErrorQueueCleaner() = default;
+    ErrorQueueCleaner(const ErrorQueueCleaner&) = delete;
+    ErrorQueueCleaner& operator=(const ErrorQueueCleaner&) = delete;
+    ~ErrorQueueCleaner() { ERR_clear_error(); }
+};
+
+std::unique_ptr<unsigned char[]> newPieceBuffer() {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kPieceSize]);
+}
+
+enum class StreamOutcome { Done, ReadError, Refused };
+
+// Feeds the file to update() in 1 MiB pieces through the one buffer. The end of
+// the file ends the loop; a read error or a refused piece ends it as a failure.
+template <typename Update>
+StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, Update update) {
+    for (;;) {
+        const long long n = file.readPiece(buffer, kPieceSize);
+        if (n < 0) return StreamOutcome::ReadError;
+        if (n > 0 && !update(buffer, static_cast<size_t>(n))) return StreamOutcome::Refused;
+        if (static_cast<size_t>(n) < kPieceSize) return StreamOutcome::Done;
+    }
+}
+
+std::string toHex(const unsigned char* bytes, size_t length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text(length * 2, '\0');
+    for (size_t i = 0; i < length; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0f];
+    }
+    return text;
+}
+
+VerificationOutput verdict(int result) {
+    if (result == 1) return {VerificationStatus::Success, kSignatureValid};
+    if (result == 0) return {VerificationStatus::SignatureInvalid, kSignatureInvalid};
+    return {VerificationStatus::CryptoError, kVerifyError};
+}
+
+// OpenSSL 3.0 crashes in EVP_DigestVerifyFinal when these keys are streamed;
+// they are defined over the whole message and only verify in one call.
+bool verifiesInOneShot(const EVP_PKEY* key) {
+    return EVP_PKEY_is_a(key, "ED25519") == 1 || EVP_PKEY_is_a(key, "ED448") == 1;
+}
+
+struct OneShotCall {
+    EVP_MD_CTX* ctx;
+    const unsigned char* signature;
+    size_t signatureLength;
+    const unsigned char* data;
+    size_t dataLength;
+};
+
+int runOneShot(void* context) {
+    const auto* call = static_cast<const OneShotCall*>(context);
+    return EVP_DigestVerify(call->ctx, call->signature, call->signatureLength, call->data, call->dataLength);
+}
+
+VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, const std::vector<unsigned char>& signature,
+                                 const std::string& path) {
+    uint64_t size = 0;
+    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    // The file reopened for the check may not be the one measured before.
+    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
+
+    OneShotCall call{ctx, signature.data(), signature.size(), nullptr, 0};
+    int result = -1;
+    if (size == 0) {
+        // An empty view cannot be mapped, but the file is still read once: a file
+        // that cannot be read must not be judged as the empty message.
+        unsigned char probe = 0;
+        if (file.readPiece(&probe, 1) < 0) return {VerificationStatus::FileError, kReadFailed};
+        call.data = &probe;
+        result = runOneShot(&call);
+        return verdict(result);
+    }
+
+    platform::ReadOnlyMap view;
+    if (!view.map(file, size)) return {VerificationStatus::FileError, kReadFailed};
+    reachTestPoint(Verifier::TestSeam::Point::AfterMap, path);
+    call.data = view.data();
+    call.dataLength = view.length();
+    switch (platform::runGuarded(view.data(), view.length(), runOneShot, &call, &result)) {
+        case platform::GuardOutcome::Completed:
+            return verdict(result);
+        case platform::GuardOutcome::Faulted:
+            return {VerificationStatus::FileError, kReadFailed};
+        case platform::GuardOutcome::NotInstalled:
+            break;
+    }
+    return {VerificationStatus::CryptoError, kVerifyError};
+}
+
+}  // namespace
+
+namespace Verifier {
+
+std::string computeHash(const std::string& path, const std::string& digestName) {
+    ErrorQueueCleaner cleaner;
+    if (!FileUtils::isRegularFile(path)) return "";
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > kHashSizeLimit) return "";
+
+    platform::InputFile file;
+    if (!file.open(path)) return "";
+    const EVP_MD* digest = EVP_get_digestbyname(digestName.c_str());
+    if (digest == nullptr) return "";
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), digest, nullptr) != 1) return "";
+    std::unique_ptr<unsigned char[]> buffer = newPieceBuffer();
+    if (!buffer) return "";
+
+    EVP_MD_CTX* c = ctx.get();
+    const StreamOutcome streamed = streamFile(file, buffer.get(), [c](const unsigned char* piece, size_t length) {
+        return EVP_DigestUpdate(c, piece, length) == 1;
+    });
+    if (streamed != StreamOutcome::Done) return "";
+
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(c, value, &length) != 1) return "";
+    return toHex(value, length);
+}
+
+VerificationOutput verifyHash(const std::string& path, const std::string& expectedHex, const std::string& digestName) {
+    const std::string computed = computeHash(path, digestName);
+    if (computed.empty()) return {VerificationStatus::FileError, kReadFailed};
+    if (toLower(expectedHex) == toLower(computed)) return {VerificationStatus::Success, kHashMatches};
+    return {VerificationStatus::HashMismatch, kHashMismatch};
+}
+
+VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
+                                   const std::string& publicKeyPath) {
+    ErrorQueueCleaner cleaner;
+
+    // Data file: opening tests and size, without reading any of its content.
+    if (!FileUtils::isRegularFile(path)) return {VerificationStatus::FileError, kReadFailed};
+    uint64_t size = 0;
+    {
+        platform::InputFile probe;
+        if (!probe.open(path) || !probe.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    }
+    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
+
+    std::vector<unsigned char> signature;
+    if (!FileUtils::readFile(signaturePath, signature, kSignatureFileLimit)) {
+        return {VerificationStatus::FileError, kSignatureReadFailed};
+    }
+
+    Pkey key;
+    {
+        CFile keyFile(std::fopen(publicKeyPath.c_str(), "r"));
+        if (!keyFile) return {VerificationStatus::FileError, kKeyOpenFailed};
+        key.reset(PEM_read_PUBKEY(keyFile.get(), nullptr, nullptr, nullptr));
+    }
+    if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
+
+    // A key that cannot verify at all (X25519, for one) fails here; that is
+    // no verdict against the file.
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+        return {VerificationStatus::CryptoError, kVerifyError};
+    }
+
+    reachTestPoint(TestSeam::Point::BeforeReopen, path);
+    platform::InputFile file;
+    if (!file.open(path)) return {VerificationStatus::FileError, kReadFailed};
+
+    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, signature, path);
+
+    std::unique_ptr<unsigned char[]> buffer = newPieceBuffer();
+    if (!buffer) return {VerificationStatus::FileError, kReadFailed};
+    EVP_MD_CTX* c = ctx.get();
+    const StreamOutcome streamed = streamFile(file, buffer.get(), [c](const unsigned char* piece, size_t length) {
+        return EVP_DigestVerifyUpdate(c, piece, length) == 1;
+    });
+    if (streamed == StreamOutcome::ReadError) return {VerificationStatus::FileError, kReadFailed};
+    if (streamed == StreamOutcome::Refused) return {VerificationStatus::CryptoError, kVerifyError};
+
+    return verdict(EVP_DigestVerifyFinal(c, signature.data(), signature.size()));
+}
+
+namespace TestSeam {
+void setHook(Hook hook) { gTestHook = hook; }
+}  // namespace TestSeam
+
+}  // namespace Verifier
+
+std::string toLower(const std::string& text) {
+    std::string lowered = text;
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}

@@ -1,0 +1,572 @@
+// The verification engine: digests against published vectors and one-shot
+// OpenSSL digests, every failure sentence with its status, and signatures
+// made here with keys generated for this run.
+
+#include "file_utils.h"
+#include "temp_dir.h"
+#include "verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kHashMatches = "Hash matches. File integrity verified.";
+const char* const kHashMismatch = "Hash mismatch. File may have been modified.";
+const char* const kReadFailed = "Failed to read file.";
+const char* const kTooLarge = "File too large.";
+const char* const kSignatureReadFailed = "Failed to read signature file.";
+const char* const kKeyOpenFailed = "Failed to open public key file.";
+const char* const kKeyLoadFailed = "Failed to load public key.";
+const char* const kSignatureValid = "Signature valid. File is authentic.";
+const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
+const char* const kVerifyError = "Error during signature verification.";
+
+constexpr uint64_t kHashLimit = 64424509440ULL;
+constexpr uint64_t kSignedDataLimit = 10737418240ULL;
+constexpr size_t kMiB = 1048576;
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using Bio = std::unique_ptr<BIO, BioFree>;
+struct X509Free {
+    void operator()(X509* cert) const { X509_free(cert); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+
+// Deterministic bytes that cover every value, so that piece boundaries and
+// byte order both matter to the digest.
+std::string patterned(size_t size, uint32_t seed = 1) {
+    std::string bytes(size, '\0');
+    uint32_t x = seed * 2654435761u + 12345u;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+std::string hexOf(const unsigned char* bytes, size_t length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string oneShotDigest(const std::string& bytes, const char* name) {
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), value, &length, EVP_get_digestbyname(name), nullptr), 1);
+    return hexOf(value, length);
+}
+
+// A file of the given size whose content is a hole: no disk space, and any
+// read of it would take minutes at these sizes.
+std::string sparseFile(const TempDir& dir, const std::string& name, uint64_t size) {
+    const std::string path = dir.file(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+    return path;
+}
+
+// Every call must leave OpenSSL's error queue empty for its caller.
+void expectOutcome(const VerificationOutput& out, VerificationStatus status, const char* message) {
+    EXPECT_EQ(out.status, status) << out.message;
+    EXPECT_EQ(out.message, message);
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+    ERR_clear_error();
+}
+
+// ---------------------------------------------------------------------------
+// FileUtils::readFile
+
+TEST(ReadFile, EmptyFileGivesTrueAndNoBytes) {
+    TempDir dir;
+    std::vector<unsigned char> bytes{7, 7};
+    EXPECT_TRUE(FileUtils::readFile(dir.write("empty", ""), bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(ReadFile, BytesComeBackUnchanged) {
+    TempDir dir;
+    const std::string content = std::string("line\r\nnext\r\n\0\0mid\0\xff\r", 19) + patterned(70000);
+    std::vector<unsigned char> bytes(3, 9);  // longer stale content must be replaced
+    ASSERT_TRUE(FileUtils::readFile(dir.write("mixed", content), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+}
+
+TEST(ReadFile, FailedOpeningTestsLeaveBytesUntouched) {
+    TempDir dir;
+    ::mkfifo(dir.file("fifo").c_str(), 0644);
+    for (const std::string& path : {dir.path(), dir.file("missing"), std::string(), dir.file("fifo")}) {
+        std::vector<unsigned char> bytes{1, 2, 3};
+        EXPECT_FALSE(FileUtils::readFile(path, bytes)) << path;
+        EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3})) << path;
+    }
+}
+
+TEST(ReadFile, SizeLimitIsInclusive) {
+    TempDir dir;
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(FileUtils::readFile(dir.write("four", "abcd"), bytes, 4));
+    EXPECT_EQ(bytes.size(), 4u);
+    bytes.assign({5});
+    EXPECT_FALSE(FileUtils::readFile(dir.write("five", "abcde"), bytes, 4));
+    EXPECT_EQ(bytes, std::vector<unsigned char>{5});  // refused before the resize
+}
+
+// ---------------------------------------------------------------------------
+// Digests
+
+struct Vector {
+    const char* algorithm;
+    std::string input;
+    const char* digest;
+};
+
+TEST(ComputeHash, PublishedVectors) {
+    const std::string million(1000000, 'a');
+    const Vector vectors[] = {
+        {"MD5", "", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"MD5", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"MD5", million, "7707d6ae4e027c70eea2a935c2296f21"},
+        {"SHA1", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"SHA1", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"SHA1", million, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {"SHA256", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"SHA256", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"SHA256", million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {"SHA512", "",
+         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+         "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+        {"SHA512", "abc",
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+         "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+        {"SHA512", million,
+         "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
+         "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
+    };
+    TempDir dir;
+    for (const Vector& v : vectors) {
+        const std::string path = dir.write("input", v.input);
+        EXPECT_EQ(Verifier::computeHash(path, v.algorithm), v.digest) << v.algorithm << " of " << v.input.size();
+        expectOutcome(Verifier::verifyHash(path, v.digest, v.algorithm), VerificationStatus::Success, kHashMatches);
+    }
+}
+
+TEST(ComputeHash, PieceBoundariesMatchOneShotDigest) {
+    TempDir dir;
+    for (size_t size : {kMiB - 1, kMiB, kMiB + 1, 2 * kMiB}) {
+        const std::string content = patterned(size, static_cast<uint32_t>(size));
+        const std::string path = dir.write("data", content);
+        for (const char* algorithm : {"MD5", "SHA1", "SHA256", "SHA512"}) {
+            EXPECT_EQ(Verifier::computeHash(path, algorithm), oneShotDigest(content, algorithm))
+                << algorithm << " over " << size << " bytes";
+        }
+    }
+}
+
+TEST(VerifyHash, ComparisonIsCaseInsensitiveAndOtherwiseExact) {
+    TempDir dir;
+    const std::string path = dir.write("abc", "abc");
+    const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    std::string upper = digest, mixed = digest, separated, changed = digest;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[i])));
+    for (size_t i = 0; i < digest.size(); i += 2) separated += (i ? ":" : "") + digest.substr(i, 2);
+    changed[63] = '0';
+    struct Case {
+        std::string expected;
+        VerificationStatus status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {digest, VerificationStatus::Success, kHashMatches},
+        {upper, VerificationStatus::Success, kHashMatches},
+        {mixed, VerificationStatus::Success, kHashMatches},
+        {digest + " ", VerificationStatus::HashMismatch, kHashMismatch},
+        {" " + digest, VerificationStatus::HashMismatch, kHashMismatch},
+        {"0x" + digest, VerificationStatus::HashMismatch, kHashMismatch},
+        {separated, VerificationStatus::HashMismatch, kHashMismatch},
+        {digest.substr(0, 63), VerificationStatus::HashMismatch, kHashMismatch},
+        {changed, VerificationStatus::HashMismatch, kHashMismatch},
+        {"", VerificationStatus::HashMismatch, kHashMismatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("expected \"" + c.expected + "\"");
+        expectOutcome(Verifier::verifyHash(path, c.expected, "SHA256"), c.status, c.message);
+    }
+}
+
+TEST(VerifyHash, EveryFailureIsFileError) {
+    TempDir dir;
+    const std::string data = dir.write("data", "abc");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    const std::string emptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    struct Case {
+        std::string path;
+        const char* algorithm;
+    };
+    const Case cases[] = {
+        {"", "SHA256"},
+        {dir.path(), "SHA256"},
+        {dir.file("missing"), "SHA256"},
+        {dir.file("fifo"), "SHA256"},  // would block if it were opened
+        {data, "SHA4"},
+        {data, ""},
+        // Regular, size 0, and its first read fails: never the empty digest.
+        {"/proc/self/mem", "SHA256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " with " + c.algorithm);
+        EXPECT_EQ(Verifier::computeHash(c.path, c.algorithm), "");
+        EXPECT_EQ(ERR_peek_error(), 0UL);
+        expectOutcome(Verifier::verifyHash(c.path, emptyDigest, c.algorithm), VerificationStatus::FileError, kReadFailed);
+    }
+}
+
+TEST(ComputeHash, OneByteOverSixtyGiBIsRefusedBeforeAnyRead) {
+    TempDir dir;
+    // Reading 60 GiB of hole would take minutes; the refusal takes none.
+    const std::string path = sparseFile(dir, "huge", kHashLimit + 1);
+    EXPECT_EQ(Verifier::computeHash(path, "SHA256"), "");
+    expectOutcome(Verifier::verifyHash(path, "", "SHA256"), VerificationStatus::FileError, kReadFailed);
+}
+
+// Digests 60 GiB: minutes. Run with --gtest_also_run_disabled_tests.
+TEST(ComputeHash, DISABLED_ExactlySixtyGiBIsDigested) {
+    TempDir dir;
+    EXPECT_EQ(Verifier::computeHash(sparseFile(dir, "limit", kHashLimit), "MD5").size(), 32u);
+}
+
+TEST(ToLower, OnlyAsciiLettersChange) {
+    EXPECT_EQ(toLower("AbC-XYZ_09 az@[`{"), "abc-xyz_09 az@[`{");
+    const std::string high = "\xC3\x84\xFF\x80Q";
+    EXPECT_EQ(toLower(high), "\xC3\x84\xFF\x80q");
+    EXPECT_EQ(toLower(std::string("A\0B", 3)), std::string("a\0b", 3));
+}
+
+// ---------------------------------------------------------------------------
+// Signatures
+
+Pkey generateKey(const char* type) {
+    Pkey key;
+    if (std::strcmp(type, "RSA") == 0) {
+        key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048)));
+    } else if (std::strcmp(type, "EC") == 0) {
+        key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    } else {
+        key.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, type));
+    }
+    EXPECT_TRUE(key) << type;
+    return key;
+}
+
+// The key type's default digest, as the engine uses it (none for EdDSA).
+std::string sign(EVP_PKEY* key, const std::string& data) {
+    MdCtx ctx(EVP_MD_CTX_new());
+    size_t length = 0;
+    EXPECT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key), 1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    EXPECT_EQ(EVP_DigestSign(ctx.get(), nullptr, &length, bytes, data.size()), 1);
+    std::string signature(length, '\0');
+    EXPECT_EQ(EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(&signature[0]), &length, bytes, data.size()),
+              1);
+    signature.resize(length);
+    return signature;
+}
+
+std::string writePem(const std::string& path, EVP_PKEY* key, bool publicPart) {
+    Bio bio(BIO_new_file(path.c_str(), "w"));
+    EXPECT_TRUE(bio);
+    if (publicPart) {
+        EXPECT_EQ(PEM_write_bio_PUBKEY(bio.get(), key), 1);
+    } else {
+        EXPECT_EQ(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+    }
+    return path;
+}
+
+std::string writeCertificate(const std::string& path, EVP_PKEY* key) {
+    std::unique_ptr<X509, X509Free> cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+    X509_set_pubkey(cert.get(), key);
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("quorvanta"), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    EXPECT_GT(X509_sign(cert.get(), key, EVP_sha256()), 0);
+    Bio bio(BIO_new_file(path.c_str(), "w"));
+    EXPECT_EQ(PEM_write_bio_X509(bio.get(), cert.get()), 1);
+    return path;
+}
+
+class Signatures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* type : {"RSA", "EC", "ED25519", "ED448"}) keys().push_back({type, generateKey(type)});
+        otherRsa() = generateKey("RSA");
+        otherEd25519() = generateKey("ED25519");
+    }
+    static void TearDownTestSuite() {
+        keys().clear();
+        otherRsa().reset();
+        otherEd25519().reset();
+    }
+
+    struct NamedKey {
+        std::string type;
+        Pkey key;
+    };
+    static std::vector<NamedKey>& keys() {
+        static std::vector<NamedKey> k;
+        return k;
+    }
+    static Pkey& otherRsa() {
+        static Pkey k;
+        return k;
+    }
+    static Pkey& otherEd25519() {
+        static Pkey k;
+        return k;
+    }
+    static EVP_PKEY* key(const std::string& type) {
+        for (NamedKey& k : keys()) {
+            if (k.type == type) return k.key.get();
+        }
+        return nullptr;
+    }
+
+    // Data, signature and public key files for one signed message.
+    struct Signed {
+        std::string data, signature, publicKey;
+    };
+    Signed signedFiles(const std::string& type, const std::string& content, const std::string& prefix = "") {
+        Signed s;
+        s.data = dir.write(prefix + "data", content);
+        s.signature = dir.write(prefix + "data.sig", sign(key(type), content));
+        s.publicKey = writePem(dir.file(prefix + "public.pem"), key(type), true);
+        return s;
+    }
+
+    void TearDown() override { Verifier::TestSeam::setHook(nullptr); }
+
+    TempDir dir;
+};
+
+TEST_F(Signatures, ValidSignaturesVerifyAndOneChangedByteDoesNot) {
+    for (const char* type : {"RSA", "EC", "ED25519", "ED448"}) {
+        for (size_t size : {size_t(0), size_t(1), kMiB, kMiB + 1}) {
+            SCOPED_TRACE(std::string(type) + " over " + std::to_string(size) + " bytes");
+            std::string content = patterned(size, 7);
+            const Signed s = signedFiles(type, content);
+            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
+                          kSignatureValid);
+            if (size == 0) continue;
+            content[size / 2] = static_cast<char>(content[size / 2] ^ 0x01);
+            dir.write("data", content);
+            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey),
+                          VerificationStatus::SignatureInvalid, kSignatureInvalid);
+        }
+    }
+}
+
+TEST_F(Signatures, ChangedSignatureOrWrongKeyIsInvalid) {
+    for (const char* type : {"RSA", "ED25519"}) {
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, "signed text");
+        std::string signature = sign(key(type), "signed text");
+        signature[signature.size() / 2] = static_cast<char>(signature[signature.size() / 2] ^ 0x40);
+        expectOutcome(Verifier::verifySignature(s.data, dir.write("changed.sig", signature), s.publicKey),
+                      VerificationStatus::SignatureInvalid, kSignatureInvalid);
+
+        EVP_PKEY* other = std::string(type) == "RSA" ? otherRsa().get() : otherEd25519().get();
+        const std::string otherPem = writePem(dir.file("other.pem"), other, true);
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, otherPem), VerificationStatus::SignatureInvalid,
+                      kSignatureInvalid);
+    }
+}
+
+TEST_F(Signatures, KeyFileThatHoldsNoPublicKey) {
+    const Signed s = signedFiles("EC", "payload");
+    const std::string privatePem = writePem(dir.file("private.pem"), key("EC"), false);
+    const std::string certificate = writeCertificate(dir.file("cert.pem"), key("EC"));
+    struct Case {
+        const char* what;
+        std::string signature, publicKey;
+        VerificationStatus status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"signature and key swapped", s.publicKey, s.signature, VerificationStatus::CryptoError, kKeyLoadFailed},
+        {"private key", s.signature, privatePem, VerificationStatus::CryptoError, kKeyLoadFailed},
+        {"certificate", s.signature, certificate, VerificationStatus::CryptoError, kKeyLoadFailed},
+        {"random text", s.signature, dir.write("random.pem", patterned(300, 3)), VerificationStatus::CryptoError,
+         kKeyLoadFailed},
+        {"empty key file", s.signature, dir.write("empty.pem", ""), VerificationStatus::CryptoError, kKeyLoadFailed},
+        {"empty key path", s.signature, "", VerificationStatus::FileError, kKeyOpenFailed},
+        {"missing key", s.signature, dir.file("missing.pem"), VerificationStatus::FileError, kKeyOpenFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOutcome(Verifier::verifySignature(s.data, c.signature, c.publicKey), c.status, c.message);
+    }
+}
+
+TEST_F(Signatures, FilesAreTestedInOrder) {
+    const Signed s = signedFiles("RSA", "ordered");
+    const std::string missing = dir.file("missing");
+    const std::string bigSignature = sparseFile(dir, "big.sig", kMiB + 1);
+    struct Case {
+        const char* what;
+        std::string data, signature, publicKey;
+        VerificationStatus status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"all three missing", missing, missing, missing, VerificationStatus::FileError, kReadFailed},
+        {"empty data path", "", s.signature, s.publicKey, VerificationStatus::FileError, kReadFailed},
+        {"data is a folder", dir.path(), s.signature, s.publicKey, VerificationStatus::FileError, kReadFailed},
+        {"signature and key missing", s.data, missing, missing, VerificationStatus::FileError, kSignatureReadFailed},
+        {"empty signature path", s.data, "", s.publicKey, VerificationStatus::FileError, kSignatureReadFailed},
+        {"signature is a folder", s.data, dir.path(), s.publicKey, VerificationStatus::FileError, kSignatureReadFailed},
+        // Signatures are small by nature; a larger file is never held in memory.
+        {"signature over 1 MiB", s.data, bigSignature, missing, VerificationStatus::FileError, kSignatureReadFailed},
+        {"key missing", s.data, s.signature, missing, VerificationStatus::FileError, kKeyOpenFailed},
+        {"empty signature", s.data, dir.write("empty.sig", ""), s.publicKey, VerificationStatus::SignatureInvalid,
+         kSignatureInvalid},
+        {"signature of exactly 1 MiB", s.data, sparseFile(dir, "mib.sig", kMiB), s.publicKey,
+         VerificationStatus::SignatureInvalid, kSignatureInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOutcome(Verifier::verifySignature(c.data, c.signature, c.publicKey), c.status, c.message);
+    }
+}
+
+TEST_F(Signatures, OneByteOverTenGiBIsTooLargeBeforeAnyRead) {
+    const Signed s = signedFiles("RSA", "");
+    // Tested before the signature file: a missing one does not change the answer.
+    const std::string huge = sparseFile(dir, "huge", kSignedDataLimit + 1);
+    expectOutcome(Verifier::verifySignature(huge, dir.file("missing"), s.publicKey), VerificationStatus::FileError,
+                  kTooLarge);
+    expectOutcome(Verifier::verifySignature(huge, s.signature, s.publicKey), VerificationStatus::FileError, kTooLarge);
+}
+
+// Streams 10 GiB: about a minute. Run with --gtest_also_run_disabled_tests.
+TEST_F(Signatures, DISABLED_ExactlyTenGiBIsVerified) {
+    const std::string path = sparseFile(dir, "limit", kSignedDataLimit);
+    MdCtx ctx(EVP_MD_CTX_new());
+    ASSERT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key("EC")), 1);
+    const std::string zeros(kMiB, '\0');
+    for (uint64_t done = 0; done < kSignedDataLimit; done += kMiB) {
+        ASSERT_EQ(EVP_DigestSignUpdate(ctx.get(), zeros.data(), zeros.size()), 1);
+    }
+    size_t length = 0;
+    ASSERT_EQ(EVP_DigestSignFinal(ctx.get(), nullptr, &length), 1);
+    std::string signature(length, '\0');
+    ASSERT_EQ(EVP_DigestSignFinal(ctx.get(), reinterpret_cast<unsigned char*>(&signature[0]), &length), 1);
+    signature.resize(length);
+    expectOutcome(Verifier::verifySignature(path, dir.write("limit.sig", signature),
+                                            writePem(dir.file("public.pem"), key("EC"), true)),
+                  VerificationStatus::Success, kSignatureValid);
+}
+
+TEST_F(Signatures, KeyThatCannotVerifyIsCryptoError) {
+    const Signed s = signedFiles("ED25519", "message");
+    Pkey agreementKey = generateKey("X25519");
+    const std::string pem = writePem(dir.file("x25519.pem"), agreementKey.get(), true);
+    expectOutcome(Verifier::verifySignature(s.data, s.signature, pem), VerificationStatus::CryptoError, kVerifyError);
+}
+
+// Each case signs the empty message: a data file that went unread would then
+// pass as authentic.
+TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
+    for (const char* type : {"RSA", "ED25519"}) {
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, "");
+        // Regular and empty by its size, but its first read fails.
+        expectOutcome(Verifier::verifySignature("/proc/self/mem", s.signature, s.publicKey),
+                      VerificationStatus::FileError, kReadFailed);
+    }
+}
+
+std::string gRemovedPath;
+void removeBeforeReopen(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point == Verifier::TestSeam::Point::BeforeReopen) {
+        ::unlink(path.c_str());
+        gRemovedPath = path;
+    }
+}
+
+TEST_F(Signatures, DataRemovedBeforeStreamingIsFileError) {
+    for (const char* type : {"RSA", "ED25519"}) {
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, "");
+        gRemovedPath.clear();
+        Verifier::TestSeam::setHook(removeBeforeReopen);
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
+                      kReadFailed);
+        EXPECT_EQ(gRemovedPath, s.data);
+    }
+}
+
+int gShrunk = 0;
+void shrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point == Verifier::TestSeam::Point::AfterMap) {
+        EXPECT_EQ(::truncate(path.c_str(), 0), 0);
+        ++gShrunk;
+    }
+}
+
+TEST_F(Signatures, FileShrunkWhileMappedIsFileError) {
+    struct sigaction before;
+    ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
+    for (const char* type : {"ED25519", "ED448"}) {
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, patterned(3 * kMiB, 5));
+        gShrunk = 0;
+        Verifier::TestSeam::setHook(shrinkAfterMap);
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
+                      kReadFailed);
+        EXPECT_EQ(gShrunk, 1);
+    }
+    // The fault handler lived only for the guarded call.
+    struct sigaction after;
+    ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
+}
+
+}  // namespace

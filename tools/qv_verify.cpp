@@ -1,0 +1,37 @@
+// qv-verify: the verification engine on the command line, for tests,
+// benchmarks and scripts. It calls the engine and nothing else.
+
+#include "verifier.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kUsageExit = 64;
+
+int usage() {
+    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED ALGO | sig FILE SIGNATURE PUBLIC_KEY\n", stderr);
+    return kUsageExit;
+}
+
+int report(const VerificationOutput& out) {
+    const int code = static_cast<int>(out.status);
+    std::printf("%d %s\n", code, out.message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "hash" && argc == 4) {
+        const std::string text = Verifier::computeHash(argv[3], argv[2]);
+        std::printf("%s\n", text.c_str());
+        return text.empty() ? 1 : 0;
+    }
+    if (command == "check" && argc == 5) return report(Verifier::verifyHash(argv[2], argv[3], argv[4]));
+    if (command == "sig" && argc == 5) return report(Verifier::verifySignature(argv[2], argv[3], argv[4]));
+    return usage();
+}
