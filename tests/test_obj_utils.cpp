@@ -1,6 +1,7 @@
 // OBJ files read into flat triangle lists, and the vertex list built from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -216,4 +217,22 @@ TEST(MeshVertices, ShortNormalsFallBackToFlatShading) {
     ASSERT_EQ(v.size(), 6u);
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(v[k].normal, glm::vec3(0, 0, 1));
     for (size_t k = 3; k < 6; ++k) EXPECT_EQ(v[k].normal, glm::vec3(0, 0, -1));
+}
+
+// The program's own icon models, as start-up will read them.
+TEST(ShippedModels, LoadWithFacesInsideTheView) {
+    for (const char* name : {"icon_video.obj", "icon_audio.obj", "icon_image.obj", "icon_document.obj",
+                             "icon_unknown.obj"}) {
+        Mesh mesh;
+        testing::internal::CaptureStdout();
+        const bool ok = loadOBJ(std::string(QV_SOURCE_DIR) + "/assets/" + name, mesh);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+        ASSERT_TRUE(ok) << name;
+        EXPECT_GE(mesh.positions.size(), 9u) << name;
+        EXPECT_TRUE(mesh.normals.empty() || mesh.normals.size() == mesh.positions.size()) << name;
+        // Written so that a not-a-number coordinate counts as outside.
+        const auto outside = std::count_if(mesh.positions.begin(), mesh.positions.end(),
+                                           [](float c) { return !(std::fabs(c) <= 1.5f); });
+        EXPECT_EQ(outside, 0) << name;
+    }
 }
