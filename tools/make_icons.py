@@ -521,6 +521,9 @@ def make_clapperboard():
     m.transform(lambda p: add(rot_y(p, math.pi / 2), (x0 + 0.09, hinge[1], 0.0)),
                 lambda n: rot_y(n, math.pi / 2), start)
     m.recentre()
+    # The open stick's tip swings furthest from the centre; this keeps it
+    # clear of the icon square's edge at every angle.
+    m.transform(lambda p: mul(p, 0.9), lambda n: n)
     return m
 
 
@@ -530,24 +533,24 @@ def make_headphones():
     band_c = (0.0, -0.15)
     band_r = cup_x
     # Headband: a flat, rounded strip arching over the top.
-    path = arc_points(band_c, band_r, 0.0, 180.0, 40)
-    sweep_planar(m, path, rounded_rect_profile(0.07, 0.16, 0.05))
+    path = arc_points(band_c, band_r, 0.0, 180.0, 36)
+    sweep_planar(m, path, rounded_rect_profile(0.07, 0.16, 0.05, steps=2))
     # Padding on the underside of the band's crown.
-    pad = arc_points(band_c, band_r - 0.1, 55.0, 125.0, 16)
-    sweep_planar(m, pad, rounded_rect_profile(0.05, 0.13, 0.045))
+    pad = arc_points(band_c, band_r - 0.1, 55.0, 125.0, 12)
+    sweep_planar(m, pad, rounded_rect_profile(0.05, 0.13, 0.045, steps=2))
     # Sliders running down from the band ends into the cups.
     for side in (-1.0, 1.0):
         x = side * cup_x
         top = (x, band_c[1] + 0.02, 0.0)
         bottom = (x, -0.5, 0.0)
         sweep_planar(m, [top, bottom] if side > 0 else [bottom, top],
-                     rounded_rect_profile(0.05, 0.1, 0.035))
+                     rounded_rect_profile(0.05, 0.1, 0.035, steps=2))
     # Ear cups: a shell with a domed cap outside and a cushion ring inside.
     for side in (-1.0, 1.0):
         cx = side * (cup_x + 0.05)
         cylinder_x(m, (cx, -0.72, 0.0), 0.42, 0.3, seg=32, bevel=0.06)
-        ellipsoid(m, (cx + side * 0.12, -0.72, 0.0), (0.1, 0.3, 0.3), seg=24, rings=10)
-        torus_x(m, (cx - side * 0.19, -0.72, 0.0), 0.3, 0.1, seg=32, sides=10)
+        ellipsoid(m, (cx + side * 0.12, -0.72, 0.0), (0.1, 0.3, 0.3), seg=24, rings=8)
+        torus_x(m, (cx - side * 0.19, -0.72, 0.0), 0.3, 0.1, seg=28, sides=8)
     m.recentre()
     return m
 
