@@ -504,10 +504,14 @@ TEST_F(Signatures, DISABLED_ExactlyTenGiBIsVerified) {
 }
 
 TEST_F(Signatures, KeyThatCannotVerifyIsCryptoError) {
-    const Signed s = signedFiles("ED25519", "message");
     Pkey agreementKey = generateKey("X25519");
     const std::string pem = writePem(dir.file("x25519.pem"), agreementKey.get(), true);
-    expectOutcome(Verifier::verifySignature(s.data, s.signature, pem), VerificationStatus::CryptoError, kVerifyError);
+    for (const std::string& content : {std::string(), std::string("message")}) {
+        SCOPED_TRACE(content.size());
+        const Signed s = signedFiles("ED25519", content);
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, pem), VerificationStatus::CryptoError,
+                      kVerifyError);
+    }
 }
 
 // Each case signs the empty message: a data file that went unread would then
@@ -550,9 +554,16 @@ void shrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
     }
 }
 
+void callerBusHandler(int) {}
+
 TEST_F(Signatures, FileShrunkWhileMappedIsFileError) {
-    struct sigaction before;
-    ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
+    // The caller's own SIGBUS action must be back in place after each call.
+    struct sigaction caller;
+    std::memset(&caller, 0, sizeof caller);
+    caller.sa_handler = callerBusHandler;
+    sigemptyset(&caller.sa_mask);
+    struct sigaction original;
+    ASSERT_EQ(::sigaction(SIGBUS, &caller, &original), 0);
     for (const char* type : {"ED25519", "ED448"}) {
         SCOPED_TRACE(type);
         const Signed s = signedFiles(type, patterned(3 * kMiB, 5));
@@ -561,12 +572,12 @@ TEST_F(Signatures, FileShrunkWhileMappedIsFileError) {
         expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
                       kReadFailed);
         EXPECT_EQ(gShrunk, 1);
+        struct sigaction after;
+        ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, callerBusHandler);
+        EXPECT_EQ(after.sa_flags & SA_SIGINFO, 0);
     }
-    // The fault handler lived only for the guarded call.
-    struct sigaction after;
-    ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
-    EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
+    ::sigaction(SIGBUS, &original, nullptr);
 }
 
 }  // namespace
