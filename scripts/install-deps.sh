@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev openssl
   python3-glad libgtest-dev
   libgl1-mesa-dri libgl-dev mesa-utils
-  xvfb xdotool x11-utils imagemagick zenity
+  xvfb xdotool x11-utils imagemagick zenity python3 python3-xlib
 )
 
 missing=()

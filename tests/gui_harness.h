@@ -1,0 +1,57 @@
+#pragma once
+// Drives the real user interface through a real ImGui context with synthetic
+// mouse and keyboard input, and reads back what it drew: the text of every
+// glyph run (decoded from the font atlas coordinates of its quads) and the
+// shapes of a given colour.
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+struct DrawnText {
+    std::string text;
+    ImVec2 pos;  // top-left of the first glyph's pen position
+    ImU32 colour;
+};
+
+struct Box {
+    ImVec2 min, max;
+};
+
+class GuiHarness {
+public:
+    explicit GuiHarness(ImVec2 display = ImVec2(1200, 800));
+    ~GuiHarness();
+    GuiHarness(const GuiHarness&) = delete;
+    GuiHarness& operator=(const GuiHarness&) = delete;
+
+    // One whole frame of the program's UI with the current input.
+    void frame();
+
+    void moveMouse(ImVec2 pos);
+    // Press and release over pos, one frame each: the click takes effect in
+    // the frame of the release, like a person's.
+    void click(ImVec2 pos);
+    // Clicks the middle of the first drawn text equal to label.
+    void clickText(const std::string& label);
+    // Queues characters, then runs one frame that takes them in.
+    void type(const std::string& text);
+    // Holds a key for one frame, then releases it in the next.
+    void pressKey(ImGuiKey key);
+    void wheel(float steps);
+
+    // Texts of the last frame, top to bottom, left to right.
+    std::vector<DrawnText> texts() const;
+    const DrawnText* findText(const std::string& text) const;
+    // Every text of the last frame, one a line, for failure messages.
+    std::string dump() const;
+    bool shows(const std::string& text) const { return findText(text) != nullptr; }
+    // Bounding boxes of the triangle pairs drawn in exactly this colour
+    // (anti-aliasing is turned off so that every line and fill is one quad).
+    std::vector<Box> quadsOfColour(ImU32 colour) const;
+    // Bounding box of every vertex drawn in exactly this colour.
+    bool boundsOfColour(ImU32 colour, Box& box) const;
+};
+
+ImU32 packed(const ImVec4& colour);

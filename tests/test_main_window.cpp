@@ -1,0 +1,115 @@
+// The main window drawn for real: tab switch, result line, File Information.
+#include <gtest/gtest.h>
+
+#include "globals.h"
+#include "gui_harness.h"
+
+namespace {
+
+const ImVec4 kActive(0.4f, 0.5f, 0.7f, 1.0f);
+const ImVec4 kInactive(0.3f, 0.35f, 0.45f, 1.0f);
+
+bool contains(const Box& box, ImVec2 p) {
+    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        outputMessage.clear();
+        fileMeta = FileMetadata();
+        lastResult = 4;
+    }
+    GuiHarness ui;
+};
+
+TEST_F(MainWindow, StartsOnTheHashTabWithNoResultAndNoFileInformation) {
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Quorvanta - File Integrity & Authenticity Verifier"));
+    EXPECT_TRUE(ui.shows("Hash Algorithms"));
+    EXPECT_FALSE(ui.shows("Public Key File"));
+    EXPECT_FALSE(ui.shows("File Information"));
+}
+
+TEST_F(MainWindow, TabButtonsSwitchAndCarryTheirColours) {
+    ui.frame();
+    // Whichever button holds the active colour holds the active tab's label.
+    auto activeHolds = [&](const char* label) {
+        Box active{}, inactive{};
+        const DrawnText* text = ui.findText(label);
+        return text != nullptr && ui.boundsOfColour(packed(kActive), active) &&
+               ui.boundsOfColour(packed(kInactive), inactive) && contains(active, text->pos) &&
+               !contains(inactive, text->pos);
+    };
+    EXPECT_TRUE(activeHolds("Hash Verification"));
+
+    ui.clickText("Signature Verification");
+    // The new tab's content shows in the frame of the click.
+    EXPECT_TRUE(ui.shows("Public Key File"));
+    EXPECT_FALSE(ui.shows("Hash Algorithms"));
+    ui.moveMouse(ImVec2(1100, 780));  // away, so no button is hovered
+    EXPECT_TRUE(activeHolds("Signature Verification"));
+
+    // The active button clicked again changes nothing.
+    ui.clickText("Signature Verification");
+    ui.moveMouse(ImVec2(1100, 780));
+    EXPECT_TRUE(activeHolds("Signature Verification"));
+
+    ui.clickText("Hash Verification");
+    ui.moveMouse(ImVec2(1100, 780));
+    EXPECT_TRUE(ui.shows("Hash Algorithms"));
+    EXPECT_TRUE(activeHolds("Hash Verification"));
+}
+
+TEST_F(MainWindow, ResultLineColourFollowsTheLastResult) {
+    const ImVec4 green(0.2f, 0.85f, 0.2f, 1.0f), red(0.9f, 0.2f, 0.2f, 1.0f), amber(0.9f, 0.7f, 0.2f, 1.0f);
+    const struct {
+        int32_t result;
+        ImVec4 colour;
+    } cases[] = {{0, green}, {1, red}, {2, red}, {3, amber}, {4, amber}, {-1, amber}, {7, amber}};
+    // A format directive in the message is shown as it stands.
+    outputMessage = "Result %d of %s";
+    for (const auto& c : cases) {
+        lastResult = c.result;
+        ui.frame();
+        const DrawnText* line = ui.findText("Result %d of %s");
+        ASSERT_NE(line, nullptr) << c.result;
+        EXPECT_EQ(line->colour, packed(c.colour)) << "lastResult " << c.result;
+    }
+    outputMessage.clear();
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Result %d of %s"));
+}
+
+TEST_F(MainWindow, FileInformationLines) {
+    const struct {
+        uint64_t size;
+        const char* name;
+        const char* modified;
+        const char* sizeLine;
+        const char* nameLine;
+        const char* modifiedLine;
+    } cases[] = {
+        {0, "empty.txt", "2024-01-02 03:04:05", "Size: 0.00 KB", "Name: empty.txt", "Modified: 2024-01-02 03:04:05"},
+        {1048575, "a.bin", "2024-01-02 03:04:05", "Size: 1024.00 KB", "Name: a.bin", "Modified: 2024-01-02 03:04:05"},
+        {1048576, "b.bin", "", "Size: 1.00 MB", "Name: b.bin", "Modified: <unknown>"},
+        {uint64_t{5} << 30, "", "2024-01-02 03:04:05", "Size: 5120.00 MB", "Name: <unknown>",
+         "Modified: 2024-01-02 03:04:05"},
+    };
+    for (const auto& c : cases) {
+        fileMeta.valid = true;
+        fileMeta.size = c.size;
+        fileMeta.name = c.name;
+        fileMeta.modified = c.modified;
+        ui.frame();
+        EXPECT_TRUE(ui.shows("File Information"));
+        EXPECT_TRUE(ui.shows(c.nameLine)) << c.nameLine;
+        EXPECT_TRUE(ui.shows(c.sizeLine)) << c.sizeLine << "\n" << ui.dump();
+        EXPECT_TRUE(ui.shows(c.modifiedLine)) << c.modifiedLine;
+    }
+    fileMeta = FileMetadata();
+    ui.frame();
+    EXPECT_FALSE(ui.shows("File Information"));
+}
+
+}  // namespace
