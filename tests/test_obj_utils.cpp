@@ -153,8 +153,8 @@ TEST(LoadOBJ, CornersNamingNoEntryAreRejected) {
         const std::string head = "Failed to load OBJ: " + path + "\nWARN: ";
         const std::string tail = std::string("\nERR: ") + c.problem + "\n";
         EXPECT_EQ(out.substr(0, head.size()), head) << c.what;
-        ASSERT_GE(out.size(), tail.size()) << c.what;
-        EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << c.what << "\n" << out;
+        EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+            << c.what << ", expected to end in:" << tail << "got:\n" << out;
         expectSameMesh(mesh, sentinelMesh());
     }
 }
