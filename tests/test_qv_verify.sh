@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# qv-verify's three forms and its usage error, with an Ed25519 signature made
+# by the openssl tool (pkeyutl -rawin signs the message itself, as EdDSA needs).
+# usage: test_qv_verify.sh PATH_TO_QV_VERIFY
+set -u
+
+qv=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+
+# expect NAME WANTED_OUTPUT WANTED_STATUS COMMAND...
+expect() {
+    local name=$1 want_out=$2 want_rc=$3
+    shift 3
+    local out rc
+    out=$("$@" 2>"$dir/stderr")
+    rc=$?
+    if [ "$out" != "$want_out" ] || [ "$rc" -ne "$want_rc" ]; then
+        echo "FAIL $name: got [$out] status $rc, wanted [$want_out] status $want_rc"
+        failures=$((failures + 1))
+    fi
+}
+
+printf 'abc' >"$dir/abc"
+abc_sha256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad
+abc_sha256_upper=$(printf '%s' "$abc_sha256" | tr a-f A-F)
+
+expect "hash" "$abc_sha256" 0 "$qv" hash SHA256 "$dir/abc"
+expect "hash, unknown digest" "" 1 "$qv" hash NOSUCH "$dir/abc"
+
+expect "check, match" "0 Hash matches. File integrity verified." 0 "$qv" check "$dir/abc" "$abc_sha256_upper" SHA256
+expect "check, mismatch" "1 Hash mismatch. File may have been modified." 1 "$qv" check "$dir/abc" "${abc_sha256%?}0" SHA256
+
+openssl genpkey -algorithm ed25519 -out "$dir/key.pem" 2>/dev/null &&
+    openssl pkey -in "$dir/key.pem" -pubout -out "$dir/pub.pem" &&
+    head -c 3000000 /dev/zero >"$dir/data" &&
+    openssl pkeyutl -sign -rawin -inkey "$dir/key.pem" -in "$dir/data" -out "$dir/data.sig" ||
+    { echo "FAIL: openssl could not make the Ed25519 fixture"; exit 1; }
+expect "sig, valid" "0 Signature valid. File is authentic." 0 "$qv" sig "$dir/data" "$dir/data.sig" "$dir/pub.pem"
+printf 'x' | dd of="$dir/data" bs=1 seek=1500000 conv=notrunc status=none
+expect "sig, tampered" "2 Signature invalid. File may have been tampered with." 2 \
+    "$qv" sig "$dir/data" "$dir/data.sig" "$dir/pub.pem"
+expect "sig, missing data" "3 Failed to read file." 3 "$qv" sig "$dir/missing" "$dir/data.sig" "$dir/pub.pem"
+
+expect "usage" "" 64 "$qv" check "$dir/abc" "$abc_sha256"
+if ! grep -q '^usage: qv-verify' "$dir/stderr"; then
+    echo "FAIL usage: no usage line on standard error"
+    failures=$((failures + 1))
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "qv-verify: all checks passed"
