@@ -1,0 +1,429 @@
+// The open-file dialog: stand-in dialog programs first on PATH for every
+// outcome, then the real zenity on its own X server, driven by xdotool.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_dialog.h"
+#include "temp_dir.h"
+
+namespace {
+
+const FileFilter kAllFiles{"All Files", "*.*"};
+const FileFilter kPemFiles{"PEM Files", "*.pem"};
+const FileFilter kSigFiles{"Signature Files", "*.sig"};
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+// A folder that is the whole PATH while the test runs, holding stand-in
+// dialog programs written as small shell scripts. Each stand-in records its
+// arguments, one per line, in "<name>.args" beside the folder's other files.
+class StandInDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bin_.path().empty());
+        ASSERT_FALSE(files_.path().empty());
+        path_ = std::make_unique<ScopedEnv>("PATH", bin_.path());
+    }
+
+    void install(const std::string& name, const std::string& action) {
+        const std::string script = "#!/bin/sh\n"
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                   argsFile(name) + "'\n" + action + "\n";
+        const std::string p = bin_.write(name, script);
+        ASSERT_EQ(chmod(p.c_str(), 0755), 0);
+    }
+
+    std::string argsFile(const std::string& name) const { return files_.file(name + ".args"); }
+    std::vector<std::string> args(const std::string& name) const {
+        return lines(readFile(argsFile(name)));
+    }
+    bool ran(const std::string& name) const {
+        return std::filesystem::exists(argsFile(name));
+    }
+
+    TempDir bin_;
+    TempDir files_;
+    std::unique_ptr<ScopedEnv> path_;
+};
+
+TEST_F(StandInDialog, ZenityOutcomes) {
+    const std::string chosen = files_.write("report final \xc3\xa4.pdf", "x");
+    const std::string readme = files_.write("README", "x");
+    const std::string missing = files_.file("gone.txt");
+    ASSERT_EQ(mkdir(files_.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(chosen.c_str(), files_.file("link").c_str()), 0);
+    ASSERT_EQ(symlink(missing.c_str(), files_.file("dangling").c_str()), 0);
+
+    const struct {
+        const char* what;
+        std::string action;
+        std::string expected;
+    } cases[] = {
+        {"chosen path, newline removed", "printf '%s\\n' '" + chosen + "'", chosen},
+        {"no trailing newline", "printf '%s' '" + readme + "'", readme},
+        {"link to a file", "printf '%s\\n' '" + files_.file("link") + "'", files_.file("link")},
+        {"stderr output is not the result",
+         "echo noise >&2; printf '%s\\n' '" + chosen + "'", chosen},
+        {"cancel: nothing, exit 1", "exit 1", ""},
+        {"path printed, exit 1", "printf '%s\\n' '" + chosen + "'; exit 1", ""},
+        {"exit 0, nothing printed", "exit 0", ""},
+        {"missing file", "printf '%s\\n' '" + missing + "'", ""},
+        {"dangling link", "printf '%s\\n' '" + files_.file("dangling") + "'", ""},
+        {"folder", "printf '%s\\n' '" + files_.file("folder") + "'", ""},
+        {"relative path", "printf 'README\\n'", ""},
+        {"two lines", "printf '%s\\n%s\\n' '" + chosen + "' '" + readme + "'", ""},
+        {"killed after printing", "printf '%s\\n' '" + chosen + "'; kill -9 $$", ""},
+    };
+    for (const auto& c : cases) {
+        install("zenity", c.action);
+        EXPECT_EQ(openFileDialog(kAllFiles), c.expected) << c.what;
+    }
+}
+
+TEST_F(StandInDialog, ZenityFilterArguments) {
+    const std::string chosen = files_.write("key.PEM", "x");
+    const struct {
+        FileFilter filter;
+        const char* filterArgument;
+    } cases[] = {
+        {kAllFiles, "--file-filter=All Files | *"},
+        {kPemFiles, "--file-filter=PEM Files | *.[pP][eE][mM]"},
+        {kSigFiles, "--file-filter=Signature Files | *.[sS][iI][gG]"},
+    };
+    install("zenity", "printf '%s\\n' '" + chosen + "'");
+    for (const auto& c : cases) {
+        EXPECT_EQ(openFileDialog(c.filter), chosen) << c.filterArgument;
+        EXPECT_EQ(args("zenity"),
+                  (std::vector<std::string>{"--file-selection", c.filterArgument}));
+    }
+}
+
+// The dialog runs with GTK's quiet settings, standard error on /dev/null, and
+// none of the program's own descriptors.
+TEST_F(StandInDialog, ChildSurroundings) {
+    const std::string chosen = files_.write("a.txt", "x");
+    const int leaked = open(chosen.c_str(), O_RDONLY);  // no O_CLOEXEC on purpose
+    ASSERT_GE(leaked, 3);
+    const std::string report = files_.file("report");
+    install("zenity",
+            "{ echo \"$GSETTINGS_BACKEND $NO_AT_BRIDGE\"\n"
+            "  [ /proc/$$/fd/2 -ef /dev/null ] && echo stderr-null\n"
+            "  [ /proc/$$/fd/0 -ef /dev/null ] && echo stdin-null\n"
+            "  [ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && echo leaked\n"
+            "} > '" + report + "'\n"
+            "printf '%s\\n' '" + chosen + "'");
+    {
+        ScopedEnv gsettings("GSETTINGS_BACKEND", "dconf");
+        EXPECT_EQ(openFileDialog(kAllFiles), chosen);
+    }
+    close(leaked);
+    EXPECT_EQ(lines(readFile(report)),
+              (std::vector<std::string>{"memory 1", "stderr-null", "stdin-null"}));
+}
+
+TEST_F(StandInDialog, WholeLongPath) {
+    std::string dir = files_.path();
+    const std::string part(60, 'd');
+    for (int i = 0; i < 6; ++i) {
+        dir += "/" + part;
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    const std::string chosen = dir + "/" + std::string(120, 'f') + ".txt";
+    std::ofstream(chosen) << "x";
+    ASSERT_GT(chosen.size(), 500u);
+    install("zenity", "printf '%s\\n' '" + chosen + "'");
+    EXPECT_EQ(openFileDialog(kAllFiles), chosen);
+}
+
+TEST_F(StandInDialog, NoDialogProgram) {
+    EXPECT_EQ(openFileDialog(kAllFiles), "");
+}
+
+TEST_F(StandInDialog, KdialogOnlyWithoutZenity) {
+    const std::string chosen = files_.write("sig file.sig", "x");
+    install("kdialog", "printf '%s\\n' '" + chosen + "'");
+    EXPECT_EQ(openFileDialog(kSigFiles), chosen);
+    const std::vector<std::string> kdialogArgs = args("kdialog");
+    ASSERT_EQ(kdialogArgs.size(), 3u);
+    EXPECT_EQ(kdialogArgs[0], "--getopenfilename");
+    EXPECT_EQ(kdialogArgs[1], std::filesystem::current_path().string());
+    EXPECT_EQ(kdialogArgs[2], "*.[sS][iI][gG]|Signature Files");
+
+    EXPECT_EQ(openFileDialog(kAllFiles), chosen);
+    EXPECT_EQ(args("kdialog").back(), "*|All Files");
+
+    install("kdialog", "exit 1");
+    EXPECT_EQ(openFileDialog(kAllFiles), "");
+
+    // A zenity that ran and was cancelled is the answer; kdialog stays shut.
+    std::filesystem::remove(argsFile("kdialog"));
+    install("kdialog", "printf '%s\\n' '" + chosen + "'");
+    install("zenity", "exit 1");
+    EXPECT_EQ(openFileDialog(kAllFiles), "");
+    EXPECT_TRUE(ran("zenity"));
+    EXPECT_FALSE(ran("kdialog"));
+}
+
+// ---- The real zenity ------------------------------------------------------
+
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs a program with a deadline, killing it when the time is up. Gives its
+// exit status, or -1 when it did not finish or could not start.
+int runFor(const std::vector<std::string>& args, std::chrono::seconds limit,
+           std::string* output = nullptr) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string text;
+    bool finished = false;
+    while (!finished) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            finished = true;
+        }
+    }
+    close(fds[0]);
+    if (!finished) {
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (output) {
+        *output = text;
+    }
+    return finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An X server of the test's own, on a display number it picks itself.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Descriptor 3 carries the display number back.
+            int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            if (fds[1] == 3) {
+                fcntl(3, F_SETFD, 0);
+            } else {
+                dup2(fds[1], 3);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+    ~Xvfb() { stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& display() const { return display_; }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+using Steps = std::vector<std::vector<std::string>>;
+
+// Waits for zenity's window, focuses it, runs the steps, then presses the
+// closing key until the dialog has gone: the location field's completion
+// pop-up can swallow a Return, so the key goes again, a few times at most.
+bool drive(const Steps& steps, const std::string& closingKey,
+           const std::future<std::string>& result) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    std::string found;
+    if (runFor({"xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"},
+               seconds(20), &found) != 0) {
+        return false;
+    }
+    const std::string window = lines(found).at(0);
+    // A freshly mapped GTK dialog drops keys until it has settled.
+    std::this_thread::sleep_for(milliseconds(1500));
+    if (runFor({"xdotool", "windowfocus", "--sync", window}, seconds(10)) != 0) {
+        return false;
+    }
+    for (const auto& step : steps) {
+        if (runFor(step, seconds(20)) != 0) {
+            return false;
+        }
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::this_thread::sleep_for(milliseconds(500));
+        if (runFor({"xdotool", "key", "--delay", "120", closingKey}, seconds(10)) != 0) {
+            return false;
+        }
+        if (result.wait_for(seconds(4)) == std::future_status::ready) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens the dialog on another thread, drives it from this one, and gives
+// what the dialog returned. If driving fails, the X server goes away, which
+// closes zenity, so the call always comes back.
+std::string dialogDrivenBy(Xvfb& x, const Steps& steps, const std::string& closingKey) {
+    auto result = std::async(std::launch::async, [] { return openFileDialog(kAllFiles); });
+    if (!drive(steps, closingKey, result)) {
+        ADD_FAILURE() << "the dialog could not be driven or did not close";
+        x.stop();
+    }
+    return result.get();
+}
+
+TEST(RealZenity, TypedPathAndEscape) {
+    for (const char* program : {"zenity", "Xvfb", "xdotool"}) {
+        if (!onPath(program)) {
+            GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+    TempDir files;
+    TempDir home;  // GTK's recent-files list and caches land here
+    ASSERT_FALSE(files.path().empty());
+    ASSERT_FALSE(home.path().empty());
+    // xdotool types upper-case letters outside ASCII in lower case, so the
+    // name keeps to lower-case ones.
+    const std::string chosen = files.write("gr\xc3\xbc\xc3\x9f" "e bilder \xc3\xa4.txt", "x");
+
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    ScopedEnv display("DISPLAY", x.display());
+    ScopedEnv dataHome("XDG_DATA_HOME", home.path());
+    ScopedEnv cacheHome("XDG_CACHE_HOME", home.path());
+    ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
+
+    // Typing "/" into the file list opens the location field but loses the
+    // next character; ctrl+L opens it first.
+    EXPECT_EQ(dialogDrivenBy(x,
+                             {{"xdotool", "key", "--delay", "120", "ctrl+l"},
+                              {"xdotool", "type", "--delay", "120", chosen}},
+                             "Return"),
+              chosen);
+    EXPECT_EQ(dialogDrivenBy(x, {}, "Escape"), "");
+}
+
+}  // namespace
