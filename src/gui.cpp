@@ -153,7 +153,11 @@ void drawHashTab() {
     const std::string digestName = algorithm.digestName;
 
     ImGui::Text("Expected %s Hash", displayName.c_str());
-    ImGui::PushItemWidth(-1);
+    // The field leaves room on its right for the mode marker that follows it
+    // on the same line; spanning the whole width would push the marker out of
+    // the panel whenever no message is shown.
+    const float markerRoom = ImGui::CalcTextSize("(manual)").x + ImGui::GetStyle().ItemSpacing.x;
+    ImGui::PushItemWidth(-markerRoom);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 8));
     if (ImGui::InputTextWithHint("##hash", "Enter expected hash...", expectedHash, sizeof expectedHash, 0)) {
         userOverrodeAlgorithm = false;

@@ -1,0 +1,190 @@
+// The drop zone read back from the window's draw list, and Browse through a
+// stand-in dialog.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <vector>
+
+#include "globals.h"
+#include "gui_harness.h"
+#include "stand_in_dialog.h"
+
+namespace {
+
+const ImU32 kZoneFill = 0xFF503C32;
+const ImU32 kZoneBorder = 0xFF967864;
+const ImVec4 kBrowseGreen(0.2f, 0.8f, 0.2f, 1.0f);
+const ImVec4 kTabActive(0.4f, 0.5f, 0.7f, 1.0f);
+const float kWindowPadding = 8.0f;  // the default style's, on each side
+
+// A dash as (start, end) along its edge, from the 2-pixel-thick quad drawn
+// for it. ImGui draws lines through pixel centres, half a pixel from the
+// coordinates they were given.
+struct Dash {
+    float start, end;
+};
+
+std::vector<Dash> dashesOnHorizontalEdge(const std::vector<Box>& quads, float y) {
+    std::vector<Dash> dashes;
+    for (const Box& q : quads) {
+        if (q.max.y - q.min.y < 2.5f && std::fabs((q.min.y + q.max.y) * 0.5f - 0.5f - y) < 0.01f) {
+            dashes.push_back({q.min.x - 0.5f, q.max.x - 0.5f});
+        }
+    }
+    return dashes;
+}
+
+std::vector<Dash> dashesOnVerticalEdge(const std::vector<Box>& quads, float x) {
+    std::vector<Dash> dashes;
+    for (const Box& q : quads) {
+        if (q.max.x - q.min.x < 2.5f && std::fabs((q.min.x + q.max.x) * 0.5f - 0.5f - x) < 0.01f) {
+            dashes.push_back({q.min.y - 0.5f, q.max.y - 0.5f});
+        }
+    }
+    return dashes;
+}
+
+// Checks every edge's dashes against the 10-on, 5-off pattern that starts
+// at the zone's top-left corner and is cut at the far corner.
+void expectDashedBorder(const GuiHarness& ui, const Box& zone, size_t topDashes, float lastTopLength) {
+    const std::vector<Box> quads = ui.quadsOfColour(kZoneBorder);
+    const float width = zone.max.x - zone.min.x;
+    for (float y : {zone.min.y, zone.max.y}) {
+        const std::vector<Dash> dashes = dashesOnHorizontalEdge(quads, y);
+        ASSERT_EQ(dashes.size(), topDashes) << "edge at y " << y;
+        for (size_t i = 0; i < dashes.size(); ++i) {
+            EXPECT_FLOAT_EQ(dashes[i].start, zone.min.x + 15.0f * i);
+            EXPECT_FLOAT_EQ(dashes[i].end, std::fmin(zone.min.x + 15.0f * i + 10.0f, zone.max.x));
+        }
+        EXPECT_FLOAT_EQ(dashes.back().end - dashes.back().start, lastTopLength) << "width " << width;
+    }
+    for (float x : {zone.min.x, zone.max.x}) {
+        const std::vector<Dash> dashes = dashesOnVerticalEdge(quads, x);
+        ASSERT_EQ(dashes.size(), 14u) << "edge at x " << x;
+        for (size_t i = 0; i < dashes.size(); ++i) {
+            EXPECT_FLOAT_EQ(dashes[i].start, zone.min.y + 15.0f * i);
+        }
+        EXPECT_FLOAT_EQ(dashes.back().start, zone.min.y + 195.0f);
+        EXPECT_FLOAT_EQ(dashes.back().end, zone.min.y + 200.0f);
+    }
+}
+
+// Caption, Browse and the layout below the zone, relative to its corner.
+void expectPlacedWithin(const GuiHarness& ui, const Box& zone) {
+    const float w = zone.max.x - zone.min.x;
+    const DrawnText* caption = ui.findText("DROP FILE");
+    ASSERT_NE(caption, nullptr);
+    const ImVec2 s = ImGui::CalcTextSize("DROP FILE");
+    // Text is drawn from the whole pixel at or left of and above its position.
+    EXPECT_FLOAT_EQ(caption->pos.x, std::floor(zone.min.x + 0.5f * (w - s.x)));
+    EXPECT_FLOAT_EQ(caption->pos.y, std::floor(zone.min.y + 0.4f * (200.0f - s.y)));
+    EXPECT_EQ(caption->colour, packed(ImVec4(0.7f, 0.7f, 0.7f, 1.0f)));
+
+    Box browse{};
+    ASSERT_TRUE(ui.boundsOfColour(packed(kBrowseGreen), browse));
+    EXPECT_FLOAT_EQ(browse.min.x, zone.min.x + 0.5f * (w - 80.0f));
+    EXPECT_FLOAT_EQ(browse.min.y, zone.min.y + 130.0f);
+    EXPECT_FLOAT_EQ(browse.max.x - browse.min.x, 80.0f);
+    EXPECT_FLOAT_EQ(browse.max.y - browse.min.y, 30.0f);
+
+    // The layout resumes 20 pixels below the zone; the tab buttons follow
+    // after the two spacings of the main window.
+    Box tab{};
+    ASSERT_TRUE(ui.boundsOfColour(packed(kTabActive), tab));
+    EXPECT_FLOAT_EQ(tab.min.y, zone.max.y + 20.0f + 2.0f * ImGui::GetStyle().ItemSpacing.y);
+}
+
+TEST(DropZone, DefaultWindow) {
+    GuiHarness ui;
+    ui.frame();
+    Box zone{};
+    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
+    const float w = ImGui::GetIO().DisplaySize.x - 2.0f * ImGui::GetStyle().WindowPadding.x;
+    EXPECT_FLOAT_EQ(zone.max.x - zone.min.x, w);
+    EXPECT_FLOAT_EQ(zone.max.y - zone.min.y, 200.0f);
+    // 1184 pixels: dashes start every 15 up to 1170, whose dash is whole.
+    expectDashedBorder(ui, zone, 79, 10.0f);
+    expectPlacedWithin(ui, zone);
+}
+
+TEST(DropZone, HundredPixelsWide) {
+    GuiHarness ui(ImVec2(100.0f + 2.0f * kWindowPadding, 800));
+    ui.frame();
+    Box zone{};
+    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
+    ASSERT_FLOAT_EQ(zone.max.x - zone.min.x, 100.0f);
+    expectDashedBorder(ui, zone, 7, 10.0f);
+    expectPlacedWithin(ui, zone);
+}
+
+TEST(DropZone, NarrowZoneCutsTheLastDash) {
+    GuiHarness ui(ImVec2(97.0f + 2.0f * kWindowPadding, 800));
+    ui.frame();
+    Box zone{};
+    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
+    expectDashedBorder(ui, zone, 7, 7.0f);
+}
+
+TEST(DropZone, KeepsItsLayoutWhenTheWindowScrolls) {
+    GuiHarness ui(ImVec2(1200, 400));
+    ui.moveMouse(ImVec2(600, 300));
+    ui.wheel(-1);
+    ui.frame();
+    ASSERT_GT(ImGui::FindWindowByName("Quorvanta")->Scroll.y, 0.0f);
+    Box zone{};
+    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
+    EXPECT_LT(zone.min.y, kWindowPadding);  // scrolled up and out of the top
+    // The scroll bar takes its width from the zone: 1170 pixels.
+    ASSERT_FLOAT_EQ(zone.max.x - zone.min.x, 1184.0f - ImGui::GetStyle().ScrollbarSize);
+    expectDashedBorder(ui, zone, 78, 10.0f);
+    expectPlacedWithin(ui, zone);
+}
+
+class Browse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        filePath = "earlier.bin";
+        outputMessage = "Hash mismatch. File may have been modified.";
+        lastResult = 1;
+        fileMeta = FileMetadata();
+        currentIcon = FileIcon::Unknown;
+    }
+    TempDir dir;
+    StandInDialog dialog;
+    GuiHarness ui;
+};
+
+TEST_F(Browse, ChosenFileBecomesTheSelection) {
+    const std::string chosen = dir.write("holiday clip.MKV", std::string(2048, 'v'));
+    dialog.chooses(chosen);
+    ui.frame();
+    ui.clickText("Browse");
+    EXPECT_EQ(filePath, chosen);
+    EXPECT_EQ(outputMessage, "File selected: " + chosen);
+    EXPECT_EQ(lastResult, 1);
+    EXPECT_TRUE(fileMeta.valid);
+    EXPECT_EQ(currentIcon, FileIcon::Video);
+    EXPECT_EQ(dialog.lastArguments().find("--file-filter=All Files | *\n") != std::string::npos, true)
+        << dialog.lastArguments();
+
+    ui.frame();
+    const DrawnText* line = ui.findText("File selected: " + chosen);
+    ASSERT_NE(line, nullptr) << ui.dump();
+    // Selecting a file leaves the colour of the last verification.
+    EXPECT_EQ(line->colour, packed(ImVec4(0.9f, 0.2f, 0.2f, 1.0f)));
+    EXPECT_TRUE(ui.shows("Name: holiday clip.MKV"));
+    EXPECT_TRUE(ui.shows("Size: 2.00 KB"));
+}
+
+TEST_F(Browse, CancelChangesNothing) {
+    dialog.cancels();
+    ui.frame();
+    ui.clickText("Browse");
+    EXPECT_EQ(filePath, "earlier.bin");
+    EXPECT_EQ(outputMessage, "Hash mismatch. File may have been modified.");
+    EXPECT_FALSE(fileMeta.valid);
+    EXPECT_FALSE(dialog.lastArguments().empty());  // the dialog did run
+}
+
+}  // namespace
