@@ -95,6 +95,20 @@ Difference compare(const Image& a, const Image& b) {
     return d;
 }
 
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 class IconStartUp : public testing::Test {
 protected:
     void SetUp() override {
@@ -221,9 +235,9 @@ TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
 
     // Every opening of a file in assets/ shows up here, so a file that was
     // opened can be told from one that was not even though all load fine.
-    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watcher, 0);
-    ASSERT_GE(inotify_add_watch(watcher, "assets", IN_OPEN), 0);
+    const Fd watcher(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(watcher.get(), 0);
+    ASSERT_GE(inotify_add_watch(watcher.get(), "assets", IN_OPEN), 0);
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -233,14 +247,13 @@ TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
 
     std::set<std::string> opened;
     alignas(inotify_event) char events[8192];
-    for (ssize_t n; (n = read(watcher, events, sizeof events)) > 0;) {
+    for (ssize_t n; (n = read(watcher.get(), events, sizeof events)) > 0;) {
         for (char* p = events; p < events + n;) {
             const inotify_event* e = reinterpret_cast<const inotify_event*>(p);
             if (e->len > 0) opened.insert(e->name);
             p += sizeof(inotify_event) + e->len;
         }
     }
-    close(watcher);
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(out,
