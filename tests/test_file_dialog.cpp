@@ -130,10 +130,14 @@ TEST_F(StandInDialog, ZenityOutcomes) {
         {"two lines", "printf '%s\\n%s\\n' '" + chosen + "' '" + readme + "'", ""},
         {"killed after printing", "printf '%s\\n' '" + chosen + "'; kill -9 $$", ""},
     };
+    // From the files' folder, so that the relative name would name a file.
+    const std::filesystem::path workingDir = std::filesystem::current_path();
+    std::filesystem::current_path(files_.path());
     for (const auto& c : cases) {
         install("zenity", c.action);
         EXPECT_EQ(openFileDialog(kAllFiles), c.expected) << c.what;
     }
+    std::filesystem::current_path(workingDir);
 }
 
 TEST_F(StandInDialog, ZenityFilterArguments) {
@@ -158,8 +162,12 @@ TEST_F(StandInDialog, ZenityFilterArguments) {
 // none of the program's own descriptors.
 TEST_F(StandInDialog, ChildSurroundings) {
     const std::string chosen = files_.write("a.txt", "x");
-    const int leaked = open(chosen.c_str(), O_RDONLY);  // no O_CLOEXEC on purpose
-    ASSERT_GE(leaked, 3);
+    // Inheritable on purpose, and above the descriptors the child sets up.
+    const int opened = open(chosen.c_str(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int leaked = fcntl(opened, F_DUPFD, 50);
+    close(opened);
+    ASSERT_GE(leaked, 50);
     const std::string report = files_.file("report");
     install("zenity",
             "{ echo \"$GSETTINGS_BACKEND $NO_AT_BRIDGE\"\n"
@@ -175,6 +183,27 @@ TEST_F(StandInDialog, ChildSurroundings) {
     close(leaked);
     EXPECT_EQ(lines(readFile(report)),
               (std::vector<std::string>{"memory 1", "stderr-null", "stdin-null"}));
+}
+
+// Started without standard descriptors, the program's pipes take 0 to 3;
+// the child must still get the pipe as its output.
+TEST_F(StandInDialog, ClosedStandardDescriptors) {
+    const std::string chosen = files_.write("a.txt", "x");
+    install("zenity", "printf '%s\\n' '" + chosen + "'");
+    int saved[3];
+    for (int fd = 0; fd < 3; ++fd) {
+        saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        ASSERT_GE(saved[fd], 0);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        close(fd);
+    }
+    const std::string result = openFileDialog(kAllFiles);
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(saved[fd], fd);
+        close(saved[fd]);
+    }
+    EXPECT_EQ(result, chosen);
 }
 
 TEST_F(StandInDialog, WholeLongPath) {
@@ -217,6 +246,11 @@ TEST_F(StandInDialog, KdialogOnlyWithoutZenity) {
     install("zenity", "exit 1");
     EXPECT_EQ(openFileDialog(kAllFiles), "");
     EXPECT_TRUE(ran("zenity"));
+    EXPECT_FALSE(ran("kdialog"));
+
+    // So is a zenity that is there but cannot be started.
+    ASSERT_EQ(chmod(bin_.file("zenity").c_str(), 0644), 0);
+    EXPECT_EQ(openFileDialog(kAllFiles), "");
     EXPECT_FALSE(ran("kdialog"));
 }
 
