@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,10 +188,10 @@ RunOutcome runDialog(std::vector<std::string> args, std::string& output) {
     if (devNull.get() < 0 || !liftAboveStdio(devNull)) {
         return RunOutcome::Failed;
     }
+    // Only for kernels without close_range: the highest descriptor to close.
     rlimit fileLimit{};
-    int maxFd = 1024;
-    if (getrlimit(RLIMIT_NOFILE, &fileLimit) == 0 && fileLimit.rlim_cur != RLIM_INFINITY &&
-        fileLimit.rlim_cur < 65536) {
+    int maxFd = 65536;
+    if (getrlimit(RLIMIT_NOFILE, &fileLimit) == 0 && fileLimit.rlim_cur < 65536) {
         maxFd = static_cast<int>(fileLimit.rlim_cur);
     }
 
@@ -212,7 +211,7 @@ RunOutcome runDialog(std::vector<std::string> args, std::string& output) {
             fcntl(3, F_SETFD, FD_CLOEXEC) < 0) {
             _exit(127);
         }
-        if (syscall(SYS_close_range, 4U, ~0U, 0U) != 0) {
+        if (close_range(4, ~0U, 0) != 0) {
             for (int fd = 4; fd < maxFd; ++fd) {
                 close(fd);
             }
@@ -284,7 +283,7 @@ std::string startDirectory() {
 
 }  // namespace
 
-std::string openFileDialog(const FileFilter& filter) {
+std::string openFileDialog(const FileFilter& filter) try {
     const std::string label = filter.label ? filter.label : "";
     const std::string pattern = dialogPattern(filter.pattern);
 
@@ -310,4 +309,8 @@ std::string openFileDialog(const FileFilter& filter) {
         return "";
     }
     return output;
+} catch (...) {
+    // Out of memory while building arguments or reading the answer: no
+    // choice, like any other failed dialog.
+    return "";
 }
