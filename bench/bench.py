@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Times qv-verify against openssl and coreutils on a 1 GiB file held in the
+page cache, and measures its peak resident memory. Run through bench/run.sh."""
+
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+GIB = 1 << 30
+MIB = 1 << 20
+ALGORITHMS = [  # qv-verify name, openssl name, coreutils tool
+    ("MD5", "md5", "md5sum"),
+    ("SHA1", "sha1", "sha1sum"),
+    ("SHA256", "sha256", "sha256sum"),
+    ("SHA512", "sha512", "sha512sum"),
+]
+
+
+def run(cmd, capture=False):
+    """Runs cmd; returns (wall seconds, peak RSS in KiB, stdout, CPU seconds).
+    The peak RSS includes the interpreter's pre-exec copy; peak_rss measures it cleanly."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    out = proc.stdout.read() if capture else b""
+    if capture:
+        proc.stdout.close()
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"failed ({proc.returncode}): {' '.join(cmd)}")
+    return elapsed, usage.ru_maxrss, out.decode(), usage.ru_utime + usage.ru_stime
+
+
+def openssl_limit(name):
+    """OpenSSL's own in-memory rate for 1 MiB blocks, in bytes per second."""
+    out = subprocess.run(["openssl", "speed", "-seconds", "3", "-bytes", str(MIB), "-evp", name],
+                         capture_output=True, text=True, check=True).stdout
+    value = re.search(r"^\S+\s+([\d.]+)k\s*$", out, re.MULTILINE)
+    if not value:
+        sys.exit(f"cannot read openssl speed output for {name}")
+    return float(value.group(1)) * 1000.0
+
+
+def timed_alternating(commands, runs):
+    """Runs each command once per round, in turn, for the given rounds.
+    Returns the median wall time per command, and qv-verify's median CPU time
+    (user + system), which other load on the machine hardly changes."""
+    times = {key: [] for key in commands}
+    cpu = []
+    for _ in range(runs):
+        for key, cmd in commands.items():
+            wall, _, _, used = run(cmd)
+            times[key].append(wall)
+            if key == "qv":
+                cpu.append(used)
+    medians = {key: statistics.median(values) for key, values in times.items()}
+    medians["qv_cpu"] = statistics.median(cpu)
+    return medians
+
+
+def make_file(path, size):
+    with open("/dev/urandom", "rb") as src, open(path, "wb") as dst:
+        left = size
+        while left:
+            chunk = src.read(min(left, 16 * MIB))
+            dst.write(chunk)
+            left -= len(chunk)
+
+
+def warm(path):
+    with open(path, "rb") as f:
+        while f.read(16 * MIB):
+            pass
+
+
+def main():
+    qv, peak_rss = sys.argv[1], sys.argv[2]
+    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "5")))
+    workdir = tempfile.mkdtemp(prefix="qv-bench-", dir=os.environ.get("QV_BENCH_DIR", "/var/tmp"))
+    data = os.path.join(workdir, "data-1gib")
+    try:
+        print(f"# qv-verify benchmark: 1 GiB file in the page cache, median of {runs} alternating runs")
+        print("# The OpenSSL limit is `openssl speed -evp ALG -bytes 1048576`, which divides by CPU time;")
+        print("# the wall-clock fraction equals it only on a quiet machine.")
+        cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+                   "unknown CPU")
+        version = subprocess.run(["openssl", "version"], capture_output=True, text=True).stdout.strip()
+        print(f"# {cpu}, {os.cpu_count()} cores, {version}, load average {os.getloadavg()[0]:.2f} at start\n")
+        make_file(data, GIB)
+        warm(data)
+
+        print("| Algorithm | qv-verify s | openssl dgst s | coreutils s | vs openssl dgst | vs coreutils | "
+              "OpenSSL limit MB/s | qv-verify MB/s | fraction of limit | fraction of limit, CPU time |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
+        sha256_limit = None
+        for qv_name, ossl_name, core in ALGORITHMS:
+            # The three must agree before their times mean anything.
+            ours = run([qv, "hash", qv_name, data], capture=True)[2].strip()
+            theirs = run(["openssl", "dgst", "-" + ossl_name, "-r", data], capture=True)[2].split()[0]
+            coreutils = run([core, data], capture=True)[2].split()[0]
+            if not (ours == theirs == coreutils):
+                sys.exit(f"{qv_name}: digests differ: {ours} {theirs} {coreutils}")
+            limit = openssl_limit(ossl_name)
+            if qv_name == "SHA256":
+                sha256_limit = limit
+            med = timed_alternating({
+                "qv": [qv, "hash", qv_name, data],
+                "openssl": ["openssl", "dgst", "-" + ossl_name, data],
+                "core": [core, data],
+            }, runs)
+            rate = GIB / med["qv"]
+            print(f"| {qv_name} | {med['qv']:.3f} | {med['openssl']:.3f} | {med['core']:.3f} | "
+                  f"{med['openssl'] / med['qv']:.2f} x | {med['core'] / med['qv']:.2f} x | "
+                  f"{limit / 1e6:.0f} | {rate / 1e6:.0f} | {rate / limit:.2f} | "
+                  f"{GIB / med['qv_cpu'] / limit:.2f} |")
+
+        key = os.path.join(workdir, "rsa.pem")
+        pub = os.path.join(workdir, "rsa.pub.pem")
+        sig = os.path.join(workdir, "data.sig")
+        subprocess.run(["openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", key],
+                       check=True, capture_output=True)
+        subprocess.run(["openssl", "pkey", "-in", key, "-pubout", "-out", pub], check=True)
+        subprocess.run(["openssl", "dgst", "-sha256", "-sign", key, "-out", sig, data], check=True)
+        verdict = run([qv, "sig", data, sig, pub], capture=True)[2].strip()
+        if not verdict.startswith("0 "):
+            sys.exit(f"qv-verify sig did not accept openssl's signature: {verdict}")
+        med = timed_alternating({
+            "qv": [qv, "sig", data, sig, pub],
+            "openssl": ["openssl", "dgst", "-sha256", "-verify", pub, "-signature", sig, data],
+        }, runs)
+        rate = GIB / med["qv"]
+        print(f"\n| Signature (RSA-2048, SHA-256) | qv-verify sig s | openssl dgst -verify s | vs openssl | "
+              f"qv-verify MB/s | fraction of SHA-256 limit | fraction of limit, CPU time |")
+        print("|---|---|---|---|---|---|---|")
+        print(f"| 1 GiB | {med['qv']:.3f} | {med['openssl']:.3f} | {med['openssl'] / med['qv']:.2f} x | "
+              f"{rate / 1e6:.0f} | {rate / sha256_limit:.2f} | {GIB / med['qv_cpu'] / sha256_limit:.2f} |")
+
+        os.remove(data)
+        small = os.path.join(workdir, "data-1mib")
+        make_file(small, MIB)
+        sparse = os.path.join(workdir, "sparse-10gib")
+        with open(sparse, "wb") as f:
+            f.truncate(10 * GIB)
+        def peak(path):
+            return max(int(run([peak_rss, qv, "hash", "SHA256", path], capture=True)[2]) for _ in range(3))
+
+        rss_small = peak(small)
+        rss_sparse = peak(sparse)
+        print("\n| Peak resident memory, qv-verify hash SHA256 | KiB |")
+        print("|---|---|")
+        print(f"| 1 MiB file | {rss_small} |")
+        print(f"| 10 GiB sparse file | {rss_sparse} |")
+        print(f"| difference | {rss_sparse - rss_small} |")
+        print(f"\n# load average {os.getloadavg()[0]:.2f} at the end")
+    finally:
+        for name in os.listdir(workdir):
+            os.remove(os.path.join(workdir, name))
+        os.rmdir(workdir)
+
+
+if __name__ == "__main__":
+    main()
