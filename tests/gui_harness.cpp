@@ -69,11 +69,13 @@ void GuiHarness::type(const std::string& text) {
     frame();
 }
 
-void GuiHarness::pressKey(ImGuiKey key) {
+void GuiHarness::pressKey(ImGuiKey key, bool ctrl) {
     ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = ctrl;
     io.KeysDown[kKeyIndexBase + key] = true;
     frame();
     io.KeysDown[kKeyIndexBase + key] = false;
+    io.KeyCtrl = false;
     frame();
 }
 

@@ -37,8 +37,8 @@ public:
     void clickText(const std::string& label);
     // Queues characters, then runs one frame that takes them in.
     void type(const std::string& text);
-    // Holds a key for one frame, then releases it in the next.
-    void pressKey(ImGuiKey key);
+    // Holds a key (with Ctrl when asked) for one frame, then releases it.
+    void pressKey(ImGuiKey key, bool ctrl = false);
     void wheel(float steps);
 
     // Texts of the last frame, top to bottom, left to right.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file_dialog.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,32 +28,6 @@ namespace {
 const FileFilter kAllFiles{"All Files", "*.*"};
 const FileFilter kPemFiles{"PEM Files", "*.pem"};
 const FileFilter kSigFiles{"Signature Files", "*.sig"};
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,340 @@
+// The hash and signature tabs driven with synthetic mouse and keyboard input
+// against real files, keys and signatures.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "globals.h"
+#include "gui_harness.h"
+#include "stand_in_dialog.h"
+
+namespace {
+
+const ImVec4 kGreen(0.2f, 0.85f, 0.2f, 1.0f);
+const ImVec4 kRed(0.9f, 0.2f, 0.2f, 1.0f);
+const ImVec4 kAmber(0.9f, 0.7f, 0.2f, 1.0f);
+const ImU32 kTabPanelFill = 0xFF413228;
+// SHA-256 of "abc", the published test vector.
+const char* kAbcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The program's state is global and lives across tests; each test starts it
+// as the program does.
+class Tabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        filePath.clear();
+        outputMessage.clear();
+        fileMeta = FileMetadata();
+        lastResult = 4;
+        userOverrodeAlgorithm = false;
+        std::memset(expectedHash, 0, sizeof expectedHash);
+        ui.frame();
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    void select(const std::string& path) {
+        filePath = path;
+        captureFileMetadata(path);
+    }
+    // The digest field, found as the frame drawn around its hint or text.
+    ImVec2 hashFieldEnd() {
+        const DrawnText* label = ui.findText(std::string("Expected ") + shownAlgorithm() + " Hash");
+        const float y = label->pos.y + ImGui::GetTextLineHeightWithSpacing() + 8.0f;
+        return ImVec2(900.0f, y);  // right of any text: the caret lands at the end
+    }
+    std::string shownAlgorithm() {
+        for (const char* name : {"MD5", "SHA-1", "SHA-256", "SHA-512"}) {
+            if (ui.shows(std::string("Expected ") + name + " Hash")) return name;
+        }
+        return "";
+    }
+    bool shownIn(const std::string& text, const ImVec4& colour) {
+        const DrawnText* t = ui.findText(text);
+        return t != nullptr && t->colour == packed(colour);
+    }
+    bool quitQueued() {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+    }
+
+    TempDir dir;
+    GuiHarness ui;
+};
+
+TEST_F(Tabs, HashTabStartsOnMd5InAutomaticMode) {
+    EXPECT_EQ(shownAlgorithm(), "MD5");
+    EXPECT_TRUE(ui.shows("(auto)")) << ui.dump();
+    EXPECT_FALSE(ui.shows("Unknown hash length"));
+    EXPECT_TRUE(ui.shows("Enter expected hash..."));
+
+    // The ticked box clicked again changes nothing.
+    ui.clickText("MD5");
+    ui.frame();
+    EXPECT_EQ(shownAlgorithm(), "MD5");
+    EXPECT_TRUE(ui.shows("(auto)"));
+}
+
+TEST_F(Tabs, AlgorithmFollowsTheLengthUntilChosenByHand) {
+    ui.click(hashFieldEnd());
+    ui.type(std::string(64, 'a'));
+    // Recognised in this frame; the label was drawn before it.
+    EXPECT_EQ(shownAlgorithm(), "MD5");
+    ui.frame();
+    EXPECT_EQ(shownAlgorithm(), "SHA-256");
+    EXPECT_TRUE(ui.shows("(auto)"));
+    EXPECT_FALSE(ui.shows("Length does not match selected algorithm"));
+
+    ui.clickText("MD5");
+    ui.frame();
+    EXPECT_EQ(shownAlgorithm(), "MD5");
+    EXPECT_TRUE(ui.shows("(manual)"));
+    EXPECT_TRUE(shownIn("Length does not match selected algorithm", ImVec4(1.0f, 0.6f, 0.2f, 1.0f)));
+
+    // Any edit returns to automatic; 63 characters match nothing, so MD5 stays.
+    ui.click(hashFieldEnd());
+    ui.pressKey(ImGuiKey_Backspace);
+    ui.frame();
+    EXPECT_EQ(std::strlen(expectedHash), 63u);
+    EXPECT_TRUE(ui.shows("(auto)"));
+    EXPECT_EQ(shownAlgorithm(), "MD5");
+    EXPECT_TRUE(shownIn("Unknown hash length", ImVec4(1.0f, 0.6f, 0.2f, 1.0f)));
+
+    ui.type("a");
+    ui.frame();
+    EXPECT_EQ(shownAlgorithm(), "SHA-256");
+}
+
+TEST_F(Tabs, TextThatIsNotHexadecimalIsFlaggedWhateverItsLength) {
+    const ImVec4 pink(1.0f, 0.4f, 0.4f, 1.0f);
+    const std::string cases[] = {
+        std::string(31, 'a') + "g", std::string(63, '0') + " ", "0x" + std::string(62, 'f'),
+        std::string(126, 'A') + "\xc3\xa9", "g",
+    };
+    for (const std::string& text : cases) {
+        std::strcpy(expectedHash, text.c_str());
+        ui.frame();
+        EXPECT_TRUE(shownIn("Hash must be hexadecimal", pink)) << text;
+        EXPECT_FALSE(ui.shows("Unknown hash length"));
+    }
+    std::strcpy(expectedHash, std::string(40, 'B').c_str());
+    ui.frame();
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Hash must be hexadecimal"));
+    EXPECT_EQ(shownAlgorithm(), "SHA-1");
+}
+
+TEST_F(Tabs, ButtonRowStands250PixelsBelowThePanelTop) {
+    Box panel{}, verify{};
+    ASSERT_TRUE(ui.boundsOfColour(kTabPanelFill, panel));
+    ASSERT_TRUE(ui.boundsOfColour(packed(ImGui::GetStyle().Colors[ImGuiCol_Button]), verify));
+    EXPECT_FLOAT_EQ(verify.min.y - panel.min.y, 250.0f);
+    EXPECT_FLOAT_EQ(verify.max.x - verify.min.x, 150.0f);
+    EXPECT_FLOAT_EQ(verify.max.y - verify.min.y, 35.0f);
+}
+
+TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
+    const std::string abc = dir.write("abc.txt", "abc");
+    const struct {
+        std::string file;
+        std::string typed;
+        const char* message;
+        ImVec4 colour;
+        int32_t status;
+    } cases[] = {
+        {abc, upper(kAbcSha256), "Hash matches. File integrity verified.", kGreen, 0},
+        {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kRed, 1},
+        {abc, "", "Hash mismatch. File may have been modified.", kRed, 1},
+        {"", kAbcSha256, "Failed to read file.", kAmber, 3},
+    };
+    for (const auto& c : cases) {
+        select(c.file);
+        std::strcpy(expectedHash, c.typed.c_str());
+        ui.frame();
+        ui.clickText("Verify Hash");
+        EXPECT_EQ(outputMessage, c.message) << c.typed;
+        EXPECT_EQ(lastResult, c.status);
+        ui.frame();
+        EXPECT_TRUE(shownIn(c.message, c.colour)) << c.message;
+    }
+}
+
+TEST_F(Tabs, ExitOnTheHashTabQueuesAQuitRequest) {
+    ASSERT_FALSE(quitQueued());
+    ui.clickText("Exit");
+    EXPECT_TRUE(quitQueued());
+}
+
+// Keys and signatures made here with the openssl tool.
+class SignatureTab : public Tabs {
+protected:
+    void SetUp() override {
+        Tabs::SetUp();
+        data = dir.write("release.tar", "the release's bytes\n");
+        const std::string key = dir.file("key.pem");
+        pub = dir.file("pub.pem");
+        sig = dir.file("release.sig");
+        ASSERT_EQ(run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + key + "'"), 0);
+        ASSERT_EQ(run("openssl pkey -in '" + key + "' -pubout -out '" + pub + "'"), 0);
+        ASSERT_EQ(run("openssl dgst -sha256 -sign '" + key + "' -out '" + sig + "' '" + data + "'"), 0);
+        ui.clickText("Signature Verification");
+        ASSERT_TRUE(ui.shows("Public Key File"));
+        findFields();
+    }
+    static int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
+
+    // The two path fields are the frames drawn in the field colour, key first.
+    void findFields() {
+        std::vector<Box> frames = ui.quadsOfColour(packed(ImGui::GetStyle().Colors[ImGuiCol_FrameBg]));
+        ASSERT_EQ(frames.size(), 2u);
+        if (frames[0].min.y > frames[1].min.y) std::swap(frames[0], frames[1]);
+        keyField = ImVec2(frames[0].max.x - 20, (frames[0].min.y + frames[0].max.y) * 0.5f);
+        sigField = ImVec2(frames[1].max.x - 20, (frames[1].min.y + frames[1].max.y) * 0.5f);
+    }
+    // The fields keep their text for the whole run, across tests too: what
+    // is typed replaces all of it.
+    void typeInto(ImVec2 field, const std::string& text) {
+        ui.click(field);
+        ui.pressKey(ImGuiKey_A, true);
+        ui.type(text);
+        ui.click(ImVec2(1100, 780));  // elsewhere, so the field lets go of its text
+    }
+
+    std::string data, pub, sig;
+    ImVec2 keyField, sigField;
+};
+
+TEST_F(SignatureTab, VerifySignatureShowsTheEnginesVerdict) {
+    select(data);
+    // Both empty: the signature file is the first one missing.
+    ui.clickText("Verify Signature");
+    EXPECT_EQ(outputMessage, "Failed to read signature file.");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Failed to read signature file.", kAmber));
+
+    typeInto(keyField, pub);
+    typeInto(sigField, sig);
+    EXPECT_TRUE(ui.shows(pub)) << ui.dump();
+    ui.clickText("Verify Signature");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kGreen)) << ui.dump();
+    EXPECT_EQ(lastResult, 0);
+
+    const std::string forged = dir.write("forged.tar", "the release's bytes!\n");
+    select(forged);
+    ui.clickText("Verify Signature");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Signature invalid. File may have been tampered with.", kRed));
+    EXPECT_EQ(lastResult, 2);
+}
+
+TEST_F(SignatureTab, PathsGoToTheEngineAsTyped) {
+    select(data);
+    typeInto(keyField, pub + " ");  // a trailing blank names another file
+    typeInto(sigField, sig);
+    ui.clickText("Verify Signature");
+    EXPECT_EQ(outputMessage, "Failed to open public key file.");
+}
+
+TEST_F(SignatureTab, FieldsKeepTheirTextAcrossTabSwitches) {
+    typeInto(keyField, pub);
+    typeInto(sigField, sig);
+    ui.clickText("Hash Verification");
+    EXPECT_FALSE(ui.shows(pub));
+    ui.clickText("Signature Verification");
+    ui.frame();
+    EXPECT_TRUE(ui.shows(pub));
+    EXPECT_TRUE(ui.shows(sig));
+}
+
+// The Browse button on the line of a label.
+ImVec2 browseBeside(const GuiHarness& ui, const std::string& label) {
+    const DrawnText* l = ui.findText(label);
+    const float y = l->pos.y;
+    for (const DrawnText& t : ui.texts()) {
+        // The button's caption sits lower than the label by its frame padding.
+        if (t.text == "Browse" && std::fabs(t.pos.y - y) < 5.0f) return ImVec2(t.pos.x + 5, t.pos.y + 5);
+    }
+    return ImVec2(-1, -1);
+}
+
+// An existing file whose path is exactly length bytes long, in folders named
+// with the filler letter.
+std::string fileWithPathLength(const TempDir& dir, size_t length, char filler, const std::string& content) {
+    std::string path = dir.path();
+    while (length - path.size() > 201) {
+        path += "/" + std::string(150, filler);
+        std::filesystem::create_directory(path);
+    }
+    path += "/" + std::string(length - path.size() - 1, 'f');
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
+    StandInDialog dialog;
+    select(data);
+    outputMessage = "Hash mismatch. File may have been modified.";
+    typeInto(sigField, sig);
+
+    dialog.chooses(pub);
+    ui.click(browseBeside(ui, "Public Key File"));
+    ui.frame();
+    EXPECT_NE(dialog.lastArguments().find("PEM Files"), std::string::npos) << dialog.lastArguments();
+    EXPECT_TRUE(ui.shows(pub));
+    EXPECT_TRUE(ui.shows(sig));
+    EXPECT_EQ(filePath, data);
+    EXPECT_EQ(outputMessage, "Hash mismatch. File may have been modified.");
+
+    dialog.cancels();
+    ui.click(browseBeside(ui, "Signature File"));
+    ui.frame();
+    EXPECT_NE(dialog.lastArguments().find("Signature Files"), std::string::npos) << dialog.lastArguments();
+    EXPECT_TRUE(ui.shows(sig));
+    ui.clickText("Verify Signature");
+    EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
+}
+
+TEST_F(SignatureTab, ChosenPathThatDoesNotFitTheFieldIsRefused) {
+    StandInDialog dialog;
+    select(data);
+    std::ifstream in(sig, std::ios::binary);
+    const std::string signature((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    typeInto(keyField, pub);
+
+    // 511 bytes and the terminating NUL fill the field exactly.
+    dialog.chooses(fileWithPathLength(dir, 511, 'a', signature));
+    ui.click(browseBeside(ui, "Signature File"));
+    ui.clickText("Verify Signature");
+    EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
+
+    // One more byte is refused: the field keeps the path it had. Neither the
+    // long path (no signature in it) nor that path cut short (no such file)
+    // would verify.
+    dialog.chooses(fileWithPathLength(dir, 512, 'b', "not a signature"));
+    ui.click(browseBeside(ui, "Signature File"));
+    ui.clickText("Verify Signature");
+    EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
+}
+
+TEST_F(SignatureTab, ExitQueuesAQuitRequest) {
+    ASSERT_FALSE(quitQueued());
+    ui.clickText("Exit");
+    EXPECT_TRUE(quitQueued());
+}
+
+}  // namespace
