@@ -1,0 +1,85 @@
+// The typed-digest tests and the icon-kind lookup on arbitrary bytes, each
+// compared with a plain restatement of its rule.
+
+#include "file_utils.h"
+#include "hash_text.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int expectedAlgorithm(size_t length) {
+    if (length == 32) return 0;
+    if (length == 40) return 1;
+    if (length == 64) return 2;
+    if (length == 128) return 3;
+    return -1;
+}
+
+bool isHexDigit(unsigned char c) {
+    static const char digits[] = "0123456789abcdefABCDEF";
+    for (const char* d = digits; *d != '\0'; ++d) {
+        if (c == static_cast<unsigned char>(*d)) return true;
+    }
+    return false;
+}
+
+// The extension is taken from the final component only: from its last dot to
+// its end. ".", ".." and a name whose only dot leads it have none.
+FileIcon expectedIcon(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..") return FileIcon::Unknown;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return FileIcon::Unknown;
+    std::string ext = name.substr(dot);
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    if (ext == ".mp4" || ext == ".mkv" || ext == ".avi") return FileIcon::Video;
+    if (ext == ".mp3" || ext == ".wav") return FileIcon::Audio;
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return FileIcon::Image;
+    if (ext == ".pdf" || ext == ".txt") return FileIcon::Document;
+    return FileIcon::Unknown;
+}
+
+[[noreturn]] void mismatch(const char* what, long long got, long long want) {
+    std::fprintf(stderr, "%s: got %lld, expected %lld\n", what, got, want);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The digest field hands the tests a NUL-terminated buffer; bytes after
+    // an embedded NUL must not count.
+    std::vector<char> text(data, data + size);
+    text.push_back('\0');
+    size_t length = 0;
+    bool allHex = true;
+    while (text[length] != '\0') {
+        if (!isHexDigit(static_cast<unsigned char>(text[length]))) allHex = false;
+        ++length;
+    }
+
+    const int algorithm = detectHashAlgorithm(text.data());
+    if (algorithm != expectedAlgorithm(length)) {
+        mismatch("detectHashAlgorithm", algorithm, expectedAlgorithm(length));
+    }
+    const bool hex = isHexString(text.data());
+    if (hex != allHex) mismatch("isHexString", hex, allHex);
+
+    // Paths are whole byte strings, embedded NULs included.
+    const std::string path(reinterpret_cast<const char*>(data), size);
+    const FileIcon icon = getFileIconForPath(path);
+    if (icon != expectedIcon(path)) {
+        mismatch("getFileIconForPath", static_cast<long long>(icon),
+                 static_cast<long long>(expectedIcon(path)));
+    }
+    return 0;
+}
