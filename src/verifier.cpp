@@ -1,169 +1,21 @@
 #include "verifier.h"
 
+#include "file_map.h"
 #include "file_utils.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <cerrno>
-#include <climits>
-#include <csetjmp>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
-
-// ---------------------------------------------------------------------------
-// Platform layer: the only code here that talks to the operating system
-// directly. A Windows build replaces this block (CreateFileA/ReadFile,
-// CreateFileMapping/MapViewOfFile, and a __try/__except block in place of the
-// SIGBUS guard) and keeps the interface.
-// ---------------------------------------------------------------------------
-namespace platform {
-
-// A file opened for reading through the plain descriptor interface: pieces go
-// straight from the page cache into the caller's buffer, with no second copy
-// through a stream's own buffer.
-class InputFile {
-public:
-    InputFile() = default;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    bool open(const std::string& path) {
-        do {
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) return false;
-        // Only advice for the read-ahead; a refusal changes nothing we rely on.
-        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return true;
-    }
-
-    bool size(uint64_t& bytes) const {
-        struct stat st;
-        if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
-        bytes = static_cast<uint64_t>(st.st_size);
-        return true;
-    }
-
-    // Fills up to length bytes. The count is below length only at the end of
-    // the file; -1 means a read error, which must never pass for the end.
-    long long readPiece(unsigned char* buffer, size_t length) {
-        size_t filled = 0;
-        while (filled < length) {
-            const ssize_t n = ::read(fd_, buffer + filled, length - filled);
-            if (n > 0) {
-                filled += static_cast<size_t>(n);
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                return -1;
-            }
-        }
-        return static_cast<long long>(filled);
-    }
-
-    int descriptor() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-// A read-only view of a whole file, for checks that need the message at once.
-class ReadOnlyMap {
-public:
-    ReadOnlyMap() = default;
-    ReadOnlyMap(const ReadOnlyMap&) = delete;
-    ReadOnlyMap& operator=(const ReadOnlyMap&) = delete;
-    ~ReadOnlyMap() {
-        if (data_ != nullptr) ::munmap(data_, length_);
-    }
-
-    bool map(const InputFile& file, uint64_t length) {
-        if (length == 0 || length > SIZE_MAX) return false;
-        void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, file.descriptor(), 0);
-        if (p == MAP_FAILED) return false;
-        data_ = p;
-        length_ = static_cast<size_t>(length);
-        (void)::madvise(data_, length_, MADV_SEQUENTIAL);
-        return true;
-    }
-
-    const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
-    size_t length() const { return length_; }
-
-private:
-    void* data_ = nullptr;
-    size_t length_ = 0;
-};
-
-// A mapped file that shrinks, or whose pages cannot be read from the device,
-// raises SIGBUS on access. The guard turns such a fault inside the mapping
-// into a result of the one call it wraps; the handler is installed for that
-// call only and the previous one is put back afterwards.
-enum class GuardOutcome { Completed, Faulted, NotInstalled };
-
-sigjmp_buf gFaultJump;
-volatile sig_atomic_t gGuardArmed = 0;
-const unsigned char* volatile gGuardBegin = nullptr;
-const unsigned char* volatile gGuardEnd = nullptr;
-struct sigaction gPreviousBusAction;
-
-void onBusError(int signalNumber, siginfo_t* info, void*) {
-    const auto* address = static_cast<const unsigned char*>(info->si_addr);
-    if (gGuardArmed && info->si_code > 0 && address >= gGuardBegin && address < gGuardEnd) {
-        gGuardArmed = 0;
-        siglongjmp(gFaultJump, 1);
-    }
-    // Not a fault in the guarded view: give the signal back to its previous
-    // owner. A hardware fault recurs when we return; a sent one is raised again.
-    ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
-    if (info->si_code <= 0) ::raise(signalNumber);
-}
-
-// Nothing with a destructor may live in this frame: siglongjmp skips them.
-GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGBUS, &action, &gPreviousBusAction) != 0) return GuardOutcome::NotInstalled;
-
-    gGuardBegin = begin;
-    gGuardEnd = begin + length;
-    volatile GuardOutcome outcome = GuardOutcome::Faulted;
-    if (sigsetjmp(gFaultJump, 1) == 0) {
-        gGuardArmed = 1;
-        *result = check(context);
-        gGuardArmed = 0;
-        outcome = GuardOutcome::Completed;
-    }
-    gGuardArmed = 0;
-    ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
-    return outcome;
-}
-
-}  // namespace platform
-
-// ---------------------------------------------------------------------------
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,61 @@
+#pragma once
+// The verification engine's access to the operating system: a file read in
+// pieces, a read-only view of a whole file, and the guard around a check that
+// reads such a view. One unit per platform implements it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A file opened for reading through the system's own interface, so that pieces
+// go straight into the caller's buffer with no second copy through a stream.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    bool open(const std::string& path);
+    bool size(uint64_t& bytes) const;
+
+    // Fills up to length bytes. The count is below length only at the end of
+    // the file; -1 means a read error, which must never pass for the end.
+    long long readPiece(unsigned char* buffer, size_t length);
+
+    // The descriptor, or the handle's value; -1 when nothing is open.
+    intptr_t native() const { return native_; }
+
+private:
+    intptr_t native_ = -1;
+};
+
+// A read-only view of a whole file, for checks that need the message at once.
+class ReadOnlyMap {
+public:
+    ReadOnlyMap() = default;
+    ReadOnlyMap(const ReadOnlyMap&) = delete;
+    ReadOnlyMap& operator=(const ReadOnlyMap&) = delete;
+    ~ReadOnlyMap();
+
+    // Maps the first length bytes; false for an empty or missing range.
+    bool map(const InputFile& file, uint64_t length);
+
+    const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
+    size_t length() const { return length_; }
+
+private:
+    void* data_ = nullptr;
+    size_t length_ = 0;
+};
+
+// Runs check(context) while the view [begin, begin + length) is read. A fault
+// inside the view that the platform can report becomes Faulted instead of
+// ending the process; NotInstalled means the guard could not be set up and
+// the check did not run.
+enum class GuardOutcome { Completed, Faulted, NotInstalled };
+GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result);
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// Linux: descriptors, mmap, and a SIGBUS guard around checks over a mapping.
+#include "file_map.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+int descriptorOf(intptr_t native) { return static_cast<int>(native); }
+}  // namespace
+
+InputFile::~InputFile() {
+    if (native_ >= 0) ::close(descriptorOf(native_));
+}
+
+bool InputFile::open(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    native_ = fd;
+    // Only advice for the read-ahead; a refusal changes nothing we rely on.
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
+
+bool InputFile::size(uint64_t& bytes) const {
+    struct stat st;
+    if (::fstat(descriptorOf(native_), &st) != 0 || st.st_size < 0) return false;
+    bytes = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+long long InputFile::readPiece(unsigned char* buffer, size_t length) {
+    size_t filled = 0;
+    while (filled < length) {
+        const ssize_t n = ::read(descriptorOf(native_), buffer + filled, length - filled);
+        if (n > 0) {
+            filled += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return static_cast<long long>(filled);
+}
+
+ReadOnlyMap::~ReadOnlyMap() {
+    if (data_ != nullptr) ::munmap(data_, length_);
+}
+
+bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
+    if (length == 0 || length > SIZE_MAX) return false;
+    void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, descriptorOf(file.native()), 0);
+    if (p == MAP_FAILED) return false;
+    data_ = p;
+    length_ = static_cast<size_t>(length);
+    (void)::madvise(data_, length_, MADV_SEQUENTIAL);
+    return true;
+}
+
+// A mapped file that shrinks, or whose pages cannot be read from the device,
+// raises SIGBUS on access. The guard turns such a fault inside the mapping
+// into a result of the one call it wraps; the handler is installed for that
+// call only and the previous one is put back afterwards.
+namespace {
+
+sigjmp_buf gFaultJump;
+volatile sig_atomic_t gGuardArmed = 0;
+const unsigned char* volatile gGuardBegin = nullptr;
+const unsigned char* volatile gGuardEnd = nullptr;
+struct sigaction gPreviousBusAction;
+
+void onBusError(int signalNumber, siginfo_t* info, void*) {
+    const auto* address = static_cast<const unsigned char*>(info->si_addr);
+    if (gGuardArmed && info->si_code > 0 && address >= gGuardBegin && address < gGuardEnd) {
+        gGuardArmed = 0;
+        siglongjmp(gFaultJump, 1);
+    }
+    // Not a fault in the guarded view: give the signal back to its previous
+    // owner. A hardware fault recurs when we return; a sent one is raised again.
+    ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+    if (info->si_code <= 0) ::raise(signalNumber);
+}
+
+}  // namespace
+
+// Nothing with a destructor may live in this frame: siglongjmp skips them.
+GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &gPreviousBusAction) != 0) return GuardOutcome::NotInstalled;
+
+    gGuardBegin = begin;
+    gGuardEnd = begin + length;
+    volatile GuardOutcome outcome = GuardOutcome::Faulted;
+    if (sigsetjmp(gFaultJump, 1) == 0) {
+        gGuardArmed = 1;
+        *result = check(context);
+        gGuardArmed = 0;
+        outcome = GuardOutcome::Completed;
+    }
+    gGuardArmed = 0;
+    ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+    return outcome;
+}
+
+}  // namespace platform
