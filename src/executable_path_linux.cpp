@@ -6,6 +6,8 @@
 
 #include <vector>
 
+char directorySeparator() { return '/'; }
+
 std::string GetExecutableDir() {
     // PATH_MAX is only a hint for /proc links; grow until the whole path fits
     // so that a long path is never cut.

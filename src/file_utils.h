@@ -56,3 +56,6 @@ std::string directoryOfPath(const std::string& path);
 
 // Directory that holds the running executable, without a trailing separator.
 std::string GetExecutableDir();
+
+// The separator that joins a name to a directory on this platform.
+char directorySeparator();

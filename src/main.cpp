@@ -67,7 +67,7 @@ int SDL_main(int, char*[]) {
     // context is destroyed: the text must outlive that.
     static std::string imguiIniPath;
     const std::string exeDir = GetExecutableDir();
-    if (imguiIniPath.empty()) imguiIniPath = exeDir + "/imgui.ini";
+    if (imguiIniPath.empty()) imguiIniPath = exeDir + directorySeparator() + "imgui.ini";
     ImGui::GetIO().IniFilename = imguiIniPath.c_str();
 
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);

@@ -1,0 +1,48 @@
+# Libraries of the Windows build, in place of the Linux build's find_package
+# calls: the same target names, taken from the folder of cross-built libraries
+# that scripts/build-windows-deps.sh prints (QUORVANTA_WINDOWS_PREFIX), and
+# from Debian's header-only glm and tinyobjloader packages.
+if(NOT QUORVANTA_WINDOWS_PREFIX)
+  message(FATAL_ERROR "QUORVANTA_WINDOWS_PREFIX must name the cross-built libraries (scripts/build-windows-deps.sh)")
+endif()
+set(QV_WIN ${QUORVANTA_WINDOWS_PREFIX})
+
+# Static SDL2 and its main library, with the system libraries of its
+# Libs.private.
+find_package(SDL2 CONFIG REQUIRED PATHS ${QV_WIN}/sdl2 NO_DEFAULT_PATH)
+add_library(SDL2::SDL2 INTERFACE IMPORTED)
+target_link_libraries(SDL2::SDL2 INTERFACE SDL2::SDL2-static)
+
+# Static libcrypto; it needs Winsock and the certificate store.
+add_library(OpenSSL::Crypto STATIC IMPORTED)
+set_target_properties(OpenSSL::Crypto PROPERTIES
+  IMPORTED_LOCATION ${QV_WIN}/openssl/lib/libcrypto.a
+  INTERFACE_INCLUDE_DIRECTORIES ${QV_WIN}/openssl/include
+  INTERFACE_LINK_LIBRARIES "ws2_32;crypt32")
+# OpenSSL's application link table, compiled from its own source tree.
+set(QV_OPENSSL_APPLINK ${QV_WIN}/openssl-src/ms/applink.c)
+
+add_library(PkgConfig::IMGUI STATIC IMPORTED)
+set_target_properties(PkgConfig::IMGUI PROPERTIES
+  IMPORTED_LOCATION ${QV_WIN}/imgui/lib/libimgui.a
+  INTERFACE_INCLUDE_DIRECTORIES ${QV_WIN}/imgui/include/imgui
+  INTERFACE_LINK_LIBRARIES "SDL2::SDL2-static;opengl32")
+set(IMGUI_INCLUDE_DIR ${QV_WIN}/imgui/include/imgui)
+
+# glm and tinyobjloader are headers in the build machine's /usr/include, whose
+# C library headers must stay out of a Windows build: the build tree links to
+# just these two.
+set(QV_DEBIAN_HEADERS ${CMAKE_BINARY_DIR}/debian-headers)
+file(MAKE_DIRECTORY ${QV_DEBIAN_HEADERS})
+foreach(header glm tiny_obj_loader.h)
+  if(NOT EXISTS /usr/include/${header})
+    message(FATAL_ERROR "/usr/include/${header} is missing: install libglm-dev and libtinyobjloader-dev")
+  endif()
+  file(CREATE_LINK /usr/include/${header} ${QV_DEBIAN_HEADERS}/${header} SYMBOLIC)
+endforeach()
+set(GLM_INCLUDE_DIR ${QV_DEBIAN_HEADERS})
+add_library(tinyobjloader::tinyobjloader INTERFACE IMPORTED)
+target_include_directories(tinyobjloader::tinyobjloader INTERFACE ${QV_DEBIAN_HEADERS})
+
+# One file to unpack anywhere: no DLL of the toolchain's beside it.
+add_link_options(-static)

@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program's libraries from Debian's own source
+# packages: SDL2 and OpenSSL as static libraries, Dear ImGui's core and its
+# SDL2 and OpenGL3 back ends, and GoogleTest for the tests. Everything lands
+# in a cache outside the clone, one folder per source version, and is reused
+# when present. Prints the folder of the built libraries (the prefix) last.
+#
+# Source packages are fetched with apt-get through an apt configuration of our
+# own (sources list, lists and cache folders in the cache), which adds deb-src
+# lines for the archive this machine's apt already uses. The system's apt
+# configuration is only read, never changed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+triplet=x86_64-w64-mingw32
+jobs="$(nproc)"
+
+cache_root="${QUORVANTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvanta-windows}"
+gcc_version="$($triplet-gcc-posix -dumpfullversion)"
+cache="$cache_root/mingw-gcc-$gcc_version"
+mkdir -p "$cache"
+
+# Two builds at once (a developer and CI) must not build into the same folder.
+exec 9>"$cache_root/lock"
+flock 9
+
+log() { echo "[windows-deps] $*" >&2; }
+
+# --- the private apt configuration -----------------------------------------
+apt_dir="$cache_root/apt"
+apt_opts=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=/dev/null"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "APT::Sandbox::User=root"
+  -o "Debug::NoLocking=1"
+)
+
+write_sources_list() {
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  # The binary package indexes that the system's apt fetches name its archives;
+  # the same archives carry the source indexes.
+  apt-get indextargets --format '$(SITE) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' \
+    | sort -u | sed 's/^/deb-src /' >"$apt_dir/sources.list.new"
+  if [ ! -s "$apt_dir/sources.list.new" ]; then
+    log "apt-get indextargets names no Debian archive; run apt-get update first"
+    exit 1
+  fi
+  mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
+}
+
+apt_update() {
+  log "fetching the source package lists"
+  apt-get "${apt_opts[@]}" -qq update
+}
+
+# The version that apt-get source would fetch for a source package, as its
+# file names carry it (no epoch; the URI's escapes undone).
+source_version() {
+  apt-get "${apt_opts[@]}" source --print-uris "$1" 2>/dev/null \
+    | sed -n "s|.*/$1_\([^ ']*\)\.dsc'.*|\1|p" | head -n 1 \
+    | sed 's/%2[bB]/+/g; s/%7[eE]/~/g; s/%3[aA]/:/g'
+}
+
+if [ ! -s "$apt_dir/sources.list" ] || [ -z "$(ls -A "$apt_dir/lists" 2>/dev/null | grep -v '^partial$\|^lock$' || true)" ]; then
+  write_sources_list
+  apt_update
+fi
+
+resolve_versions() {
+  sdl_version="$(source_version libsdl2)"
+  openssl_version="$(source_version openssl)"
+  imgui_version="$(source_version imgui)"
+}
+resolve_versions
+if [ -z "$sdl_version" ] || [ -z "$openssl_version" ] || [ -z "$imgui_version" ]; then
+  write_sources_list
+  apt_update
+  resolve_versions
+fi
+
+# The program is written against these series; another one is a new port.
+check_series() {
+  case "$2" in
+    "$3"*) ;;
+    *) log "$1: Debian offers $2, the program needs $3"; exit 1 ;;
+  esac
+}
+check_series libsdl2 "$sdl_version" "2.26."
+check_series openssl "$openssl_version" "3.0."
+check_series imgui "$imgui_version" "1.86"
+gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
+log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googletest $gtest_version"
+
+# Fetches and unpacks one source package (Debian's patches applied) into $2.
+fetch_source() {
+  local package="$1" version="$2" dest="$3"
+  [ -f "$dest/.unpacked" ] && return 0
+  local download="$cache/download/$package-$version"
+  rm -rf "$download" "$dest"
+  mkdir -p "$download" "$(dirname "$dest")"
+  log "fetching source package $package $version"
+  if ! (cd "$download" && apt-get "${apt_opts[@]}" -qq source --download-only "$package" >/dev/null); then
+    # The archive may have moved on since our lists were fetched.
+    write_sources_list
+    apt_update
+    (cd "$download" && apt-get "${apt_opts[@]}" -qq source --download-only "$package" >/dev/null)
+  fi
+  if [ ! -f "$download/${package}_$version.dsc" ]; then
+    log "$package: expected version $version, the archive gave $(cd "$download" && ls ./*.dsc)"
+    exit 1
+  fi
+  dpkg-source --no-check -x "$download/${package}_$version.dsc" "$dest" >/dev/null
+  rm -rf "$download"
+  touch "$dest/.unpacked"
+}
+
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+
+# --- SDL2 ---------------------------------------------------------------------
+sdl_dir="$cache/libsdl2-$sdl_version"
+if [ ! -f "$sdl_dir/.built" ]; then
+  fetch_source libsdl2 "$sdl_version" "$sdl_dir/src"
+  log "building SDL2 (static)"
+  rm -rf "$sdl_dir/build" "$sdl_dir/prefix"
+  cmake -S "$sdl_dir/src" -B "$sdl_dir/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$sdl_dir/prefix" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$sdl_dir/configure.log"
+  cmake --build "$sdl_dir/build" -j"$jobs" >"$sdl_dir/build.log"
+  cmake --install "$sdl_dir/build" >/dev/null
+  touch "$sdl_dir/.built"
+fi
+
+# --- OpenSSL ------------------------------------------------------------------
+openssl_dir="$cache/openssl-$openssl_version"
+if [ ! -f "$openssl_dir/.built" ]; then
+  fetch_source openssl "$openssl_version" "$openssl_dir/src"
+  log "building OpenSSL (static libcrypto)"
+  rm -rf "$openssl_dir/prefix"
+  (
+    cd "$openssl_dir/src"
+    # Debian's source tree builds for Debian's own targets; a clean tree is
+    # configured here for mingw64 instead.
+    ./Configure mingw64 --cross-compile-prefix=$triplet- \
+      no-tests no-shared no-engine no-module \
+      --prefix="$openssl_dir/prefix" --libdir=lib >"$openssl_dir/configure.log"
+    make -j"$jobs" build_libs >"$openssl_dir/build.log" 2>&1
+    make install_dev >"$openssl_dir/install.log" 2>&1
+  )
+  touch "$openssl_dir/.built"
+fi
+
+# --- Dear ImGui -----------------------------------------------------------------
+# Its SDL2 back end is compiled against the SDL2 headers above, so its folder
+# carries both versions.
+imgui_dir="$cache/imgui-$imgui_version-sdl2-$sdl_version"
+if [ ! -f "$imgui_dir/.built" ]; then
+  fetch_source imgui "$imgui_version" "$imgui_dir/src"
+  log "building Dear ImGui"
+  rm -rf "$imgui_dir/obj" "$imgui_dir/prefix"
+  mkdir -p "$imgui_dir/obj" "$imgui_dir/prefix/lib" "$imgui_dir/prefix/include/imgui/backends"
+  src="$imgui_dir/src"
+  # Debian's package leaves out the bundled stb headers and uses libstb-dev's.
+  stb_flags=()
+  [ -f "$src/imstb_truetype.h" ] || stb_flags=(-I/usr/include/stb)
+  units=("$src"/imgui.cpp "$src"/imgui_draw.cpp "$src"/imgui_tables.cpp "$src"/imgui_widgets.cpp "$src"/imgui_demo.cpp
+         "$src"/backends/imgui_impl_sdl.cpp "$src"/backends/imgui_impl_opengl3.cpp)
+  pids=()
+  for unit in "${units[@]}"; do
+    $triplet-g++-posix -O2 -std=c++17 -I"$src" -I"$src/backends" "${stb_flags[@]}" \
+      -I"$sdl_dir/prefix/include/SDL2" -DSDL_MAIN_HANDLED \
+      -c "$unit" -o "$imgui_dir/obj/$(basename "$unit" .cpp).o" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  $triplet-gcc-ar-posix rcs "$imgui_dir/prefix/lib/libimgui.a" "$imgui_dir"/obj/*.o
+  cp "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h "$src"/imstb_*.h "$imgui_dir/prefix/include/imgui/"
+  cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3.h "$imgui_dir/prefix/include/imgui/backends/"
+  touch "$imgui_dir/.built"
+fi
+
+# --- GoogleTest, from Debian's googletest sources in /usr/src -----------------
+gtest_dir="$cache/googletest-$gtest_version"
+if [ ! -f "$gtest_dir/.built" ]; then
+  log "building GoogleTest"
+  rm -rf "$gtest_dir"
+  cmake -S /usr/src/googletest -B "$gtest_dir/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$gtest_dir/prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >"$gtest_dir.configure.log"
+  cmake --build "$gtest_dir/build" -j"$jobs" >"$gtest_dir.build.log"
+  cmake --install "$gtest_dir/build" >/dev/null
+  touch "$gtest_dir/.built"
+fi
+
+# One prefix that the program's build searches: links to the four folders.
+prefix="$cache/prefix-sdl2-$sdl_version-openssl-$openssl_version-imgui-$imgui_version-gtest-$gtest_version"
+if [ ! -d "$prefix" ]; then
+  mkdir -p "$prefix.new"
+  ln -sfn "$sdl_dir/prefix" "$prefix.new/sdl2"
+  ln -sfn "$openssl_dir/prefix" "$prefix.new/openssl"
+  ln -sfn "$openssl_dir/src" "$prefix.new/openssl-src"
+  ln -sfn "$imgui_dir/prefix" "$prefix.new/imgui"
+  ln -sfn "$gtest_dir/prefix" "$prefix.new/googletest"
+  mv "$prefix.new" "$prefix"
+fi
+echo "$prefix"
