@@ -14,10 +14,13 @@ class XSession:
 
     def __init__(self):
         # Xvfb picks a free display itself and reports it on the pipe, so that
-        # tests running side by side never race for a number.
+        # tests running side by side never race for a number. Without
+        # -noreset the server resets when its last client leaves, and a
+        # program started right then loses its connection.
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as reported:
@@ -78,7 +81,9 @@ class XSession:
             event = protocol.event.ClientMessage(window=win, client_type=protocols,
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             win.send_event(event, event_mask=X.NoEventMask)
-            d.flush()
+            # A round trip, so the server has delivered the event before this
+            # connection closes.
+            d.sync()
         finally:
             d.close()
 
