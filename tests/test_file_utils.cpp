@@ -1,7 +1,11 @@
 // File kinds from names, and the metadata snapshot of a chosen path.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -47,7 +51,16 @@ TEST(DirectoryOfPath, CutsAtTheLastSeparator) {
 }
 
 TEST(GetExecutableDir, NamesTheFolderOfThisTestBinary) {
+#ifdef _WIN32
+    // The test binaries land at the top of the build tree.
+    const std::string dir = GetExecutableDir();
+    EXPECT_TRUE(fs::equivalent(dir, QV_BINARY_DIR)) << dir;
+    EXPECT_NE(dir.back(), '\\');
+    EXPECT_EQ(directorySeparator(), '\\');
+#else
     EXPECT_EQ(GetExecutableDir(), fs::canonical("/proc/self/exe").parent_path().string());
+    EXPECT_EQ(directorySeparator(), '/');
+#endif
 }
 
 // The time zone is part of the expected text, so each case fixes its own.
@@ -57,12 +70,22 @@ public:
         const char* old = std::getenv("TZ");
         hadOld_ = old != nullptr;
         if (hadOld_) old_ = old;
+#ifdef _WIN32
+        _putenv_s("TZ", zone);
+        _tzset();
+#else
         setenv("TZ", zone, 1);
         tzset();
+#endif
     }
     ~LocalTime() {
+#ifdef _WIN32
+        _putenv_s("TZ", hadOld_ ? old_.c_str() : "");
+        _tzset();
+#else
         if (hadOld_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
         tzset();
+#endif
     }
 
 private:
@@ -71,8 +94,20 @@ private:
 };
 
 void setModificationTime(const std::string& path, time_t seconds, long nanoseconds) {
+#ifdef _WIN32
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    // 100 ns ticks since 1601-01-01.
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(seconds) + 11644473600ULL) * 10000000ULL + nanoseconds / 100;
+    FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+#else
     timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
 }
 
 TEST(CaptureFileMetadata, RegularFileInSeveralTimeZones) {
@@ -110,6 +145,9 @@ TEST(CaptureFileMetadata, ZeroByteFileIsValid) {
 }
 
 TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows: Linux-only";
+#endif
     LocalTime zone("UTC0");
     TempDir dir;
     const std::string target = dir.write("target.bin", std::string(3000, 'x'));
@@ -134,7 +172,9 @@ TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
 TEST(CaptureFileMetadata, WhatIsNotARegularFileIsRecordedInvalid) {
     TempDir dir;
     fs::create_directory(dir.file("photos.png"));
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
+#endif
     const struct {
         std::string path;
         std::string name;
@@ -142,7 +182,9 @@ TEST(CaptureFileMetadata, WhatIsNotARegularFileIsRecordedInvalid) {
     } cases[] = {
         {dir.file("photos.png"), "photos.png", FileIcon::Image},
         {dir.file("missing.avi"), "missing.avi", FileIcon::Video},
+#ifndef _WIN32  // Windows has no FIFO in the file system
         {dir.file("pipe.wav"), "pipe.wav", FileIcon::Audio},
+#endif
         {dir.path() + "/", "", FileIcon::Unknown},
         {"", "", FileIcon::Unknown},
     };

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,8 +127,13 @@ TEST(ReadFile, BytesComeBackUnchanged) {
 
 TEST(ReadFile, FailedOpeningTestsLeaveBytesUntouched) {
     TempDir dir;
+#ifdef _WIN32
+    // Windows has no FIFO in the file system: that case is Linux-only.
+    for (const std::string& path : {dir.path(), dir.file("missing"), std::string()}) {
+#else
     ::mkfifo(dir.file("fifo").c_str(), 0644);
     for (const std::string& path : {dir.path(), dir.file("missing"), std::string(), dir.file("fifo")}) {
+#endif
         std::vector<unsigned char> bytes{1, 2, 3};
         EXPECT_FALSE(FileUtils::readFile(path, bytes)) << path;
         EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3})) << path;
@@ -230,7 +236,9 @@ TEST(VerifyHash, ComparisonIsCaseInsensitiveAndOtherwiseExact) {
 TEST(VerifyHash, EveryFailureIsFileError) {
     TempDir dir;
     const std::string data = dir.write("data", "abc");
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+#endif
     const std::string emptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
     struct Case {
         std::string path;
@@ -240,11 +248,14 @@ TEST(VerifyHash, EveryFailureIsFileError) {
         {"", "SHA256"},
         {dir.path(), "SHA256"},
         {dir.file("missing"), "SHA256"},
-        {dir.file("fifo"), "SHA256"},  // would block if it were opened
         {data, "SHA4"},
         {data, ""},
+    // Linux-only cases: Windows has neither FIFOs nor /proc/self/mem.
+#ifndef _WIN32
+        {dir.file("fifo"), "SHA256"},  // would block if it were opened
         // Regular, size 0, and its first read fails: never the empty digest.
         {"/proc/self/mem", "SHA256"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " with " + c.algorithm);
@@ -517,6 +528,9 @@ TEST_F(Signatures, KeyThatCannotVerifyIsCryptoError) {
 // Each case signs the empty message: a data file that went unread would then
 // pass as authentic.
 TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /proc/self/mem, a regular file whose first read fails: Linux-only";
+#endif
     for (const char* type : {"RSA", "ED25519"}) {
         SCOPED_TRACE(type);
         const Signed s = signedFiles(type, "");
@@ -546,6 +560,32 @@ TEST_F(Signatures, DataRemovedBeforeStreamingIsFileError) {
     }
 }
 
+#ifdef _WIN32
+// Windows refuses to shrink a file while a view of it is mapped, which is why
+// its build needs no fault guard: the refusal is checked here.
+int gShrinkRefused = 0;
+void tryShrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point == Verifier::TestSeam::Point::AfterMap) {
+        std::error_code ec;
+        std::filesystem::resize_file(path, 0, ec);
+        EXPECT_TRUE(ec) << "the mapped file was shrunk";
+        if (ec) ++gShrinkRefused;
+    }
+}
+
+TEST_F(Signatures, MappedFileCannotShrink) {
+    for (const char* type : {"ED25519", "ED448"}) {
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, patterned(3 * kMiB, 5));
+        gShrinkRefused = 0;
+        Verifier::TestSeam::setHook(tryShrinkAfterMap);
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
+                      kSignatureValid);
+        EXPECT_EQ(gShrinkRefused, 1);
+        EXPECT_EQ(std::filesystem::file_size(s.data), 3 * kMiB);
+    }
+}
+#else
 int gShrunk = 0;
 void shrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
     if (point == Verifier::TestSeam::Point::AfterMap) {
@@ -579,5 +619,6 @@ TEST_F(Signatures, FileShrunkWhileMappedIsFileError) {
     }
     ::sigaction(SIGBUS, &original, nullptr);
 }
+#endif
 
 }  // namespace
