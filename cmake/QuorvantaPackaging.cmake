@@ -1,0 +1,64 @@
+# Installed layout and the Debian package.
+#
+#   PREFIX/lib/quorvanta/{quorvanta, shaders/, assets/}   the program and what it reads
+#   PREFIX/bin/quorvanta                                  launcher for a terminal
+#   PREFIX/share/applications, metainfo, icons/hicolor    desktop integration
+#
+# The program reads shaders/ and assets/ relative to its working directory,
+# so it and its data stay together in one folder and both ways of starting it
+# (the desktop entry's Path=, the launcher's cd) make that folder current.
+
+set(QV_APP_ID org.quorvanta.Quorvanta)
+set(QV_PROGRAM_SUBDIR lib/quorvanta)
+
+install(TARGETS quorvanta RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
+install(DIRECTORY shaders assets DESTINATION ${QV_PROGRAM_SUBDIR})
+install(PROGRAMS packaging/quorvanta-launcher.sh DESTINATION bin RENAME quorvanta)
+
+set(QV_DESKTOP_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/packaging/${QV_APP_ID}.desktop)
+install(CODE "
+  set(QV_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/${QV_APP_ID}.desktop.in\")
+  set(QV_DESKTOP_OUTPUT \"${QV_DESKTOP_OUTPUT}\")
+  set(QV_PROGRAM_SUBDIR \"${QV_PROGRAM_SUBDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/QuorvantaDesktopEntry.cmake\")")
+install(FILES ${QV_DESKTOP_OUTPUT} DESTINATION share/applications)
+install(FILES packaging/${QV_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES packaging/${QV_APP_ID}.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# The bitmap icon is rendered from the SVG, so the two never drift apart.
+find_program(RSVG_CONVERT rsvg-convert)
+if(NOT RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) renders the program's icon: "
+                      "run scripts/install-deps.sh")
+endif()
+set(QV_ICON_PNG ${CMAKE_CURRENT_BINARY_DIR}/packaging/${QV_APP_ID}.png)
+add_custom_command(
+  OUTPUT ${QV_ICON_PNG}
+  COMMAND ${RSVG_CONVERT} --width 128 --height 128 --output ${QV_ICON_PNG}
+          ${PROJECT_SOURCE_DIR}/packaging/${QV_APP_ID}.svg
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${QV_APP_ID}.svg
+  COMMENT "Rendering the 128x128 icon"
+  VERBATIM)
+add_custom_target(quorvanta_icon ALL DEPENDS ${QV_ICON_PNG})
+install(FILES ${QV_ICON_PNG} DESTINATION share/icons/hicolor/128x128/apps)
+install(FILES LICENSE DESTINATION share/doc/quorvanta RENAME copyright)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvanta)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Quorvanta developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check that a file is intact and authentic")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quorvanta checks one file at a time, dropped onto its window or picked\nwith Browse: against a typed MD5, SHA-1, SHA-256 or SHA-512 digest, or\nagainst a detached signature and a PEM public key.")
+set(CPACK_PACKAGE_CONTACT "The Quorvanta developers <developers@quorvanta.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries the program links come from dpkg-shlibdeps; Browse runs
+# a dialog program, which no library dependency can name.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zenity | kdialog")
+include(CPack)

@@ -1,0 +1,214 @@
+"""The Debian package as a person gets it: built by CPack from the build tree,
+unpacked into a fresh root, checked by Debian's and freedesktop's validators,
+and started under Xvfb the way a desktop and a terminal start it."""
+
+import argparse
+import configparser
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from xsession import XSession  # noqa: E402
+
+BUILD = None
+SOURCE = None
+APP_ID = "org.quorvanta.Quorvanta"
+PROGRAM_DIR = "/usr/lib/quorvanta"
+TITLE = "Quorvanta 0.9.0-beta"
+
+
+def run(*args, **kwargs):
+    kwargs.setdefault("timeout", 120)
+    return subprocess.run(list(args), capture_output=True, text=True, **kwargs)
+
+
+class Package(unittest.TestCase):
+    """One package for all cases: building it is the slow part."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="quorvanta-package-")
+        out = os.path.join(cls.work, "out")
+        built = run("cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out, timeout=300)
+        if built.returncode != 0:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise RuntimeError(f"cpack failed:\n{built.stdout}\n{built.stderr}")
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        if len(debs) != 1:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise RuntimeError(f"cpack made {debs}, not one .deb")
+        cls.deb = os.path.join(out, debs[0])
+        cls.root = os.path.join(cls.work, "root")
+        unpacked = run("dpkg-deb", "-x", cls.deb, cls.root)
+        if unpacked.returncode != 0:
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise RuntimeError(f"dpkg-deb -x failed: {unpacked.stderr}")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        # Each start writes imgui.ini beside the program; start clean.
+        ini = self.rooted(PROGRAM_DIR, "imgui.ini")
+        if os.path.exists(ini):
+            os.remove(ini)
+
+    def rooted(self, *parts):
+        """A path of the installed system inside the unpacked root."""
+        return os.path.join(self.root, *(p.lstrip("/") for p in parts))
+
+    def control(self):
+        shown = run("dpkg-deb", "-f", self.deb)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        fields = {}
+        for line in shown.stdout.splitlines():
+            if line[:1] not in (" ", "") and ":" in line:
+                key, value = line.split(":", 1)
+                fields[key] = value.strip()
+        return fields
+
+    def desktop_entry(self):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(self.rooted("/usr/share/applications", APP_ID + ".desktop"), encoding="utf-8")
+        return entry["Desktop Entry"]
+
+    def test_control_fields(self):
+        fields = self.control()
+        for key, value in [("Package", "quorvanta"), ("Version", "0.9.0"), ("Section", "utils"),
+                           ("Architecture", run("dpkg", "--print-architecture").stdout.strip())]:
+            with self.subTest(field=key):
+                self.assertEqual(fields.get(key), value)
+        self.assertRegex(fields.get("Maintainer", ""), r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
+        self.assertTrue(fields.get("Description", "").strip())
+
+    def test_depends_are_debian_packages(self):
+        groups = [g.strip() for g in self.control().get("Depends", "").split(",") if g.strip()]
+        names = set()
+        for group in groups:
+            alternatives = [re.sub(r"\s*\(.*\)\s*$", "", a.strip()) for a in group.split("|")]
+            names.update(alternatives)
+            # A group is satisfiable when Debian knows at least one alternative.
+            known = [a for a in alternatives
+                     if run("dpkg-query", "-W", a).returncode == 0 or run("apt-cache", "show", a).returncode == 0]
+            with self.subTest(depends=group):
+                self.assertTrue(known, f"no Debian package is named by {group!r}")
+        # The libraries the program links must be there, not only the manual
+        # entries: dpkg-shlibdeps ran.
+        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "libstdc++6"]:
+            with self.subTest(needed=needed):
+                self.assertIn(needed, names)
+
+    def test_layout(self):
+        program = self.rooted(PROGRAM_DIR, "quorvanta")
+        self.assertTrue(os.access(program, os.X_OK))
+        self.assertTrue(os.access(self.rooted("/usr/bin/quorvanta"), os.X_OK))
+        for folder in ["shaders", "assets"]:
+            with self.subTest(folder=folder):
+                shipped = sorted(os.listdir(os.path.join(SOURCE, folder)))
+                self.assertEqual(sorted(os.listdir(self.rooted(PROGRAM_DIR, folder))), shipped)
+        with open(self.rooted("/usr/share/icons/hicolor/128x128/apps", APP_ID + ".png"), "rb") as png:
+            head = png.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (128, 128))
+        self.assertTrue(os.path.isfile(self.rooted("/usr/share/icons/hicolor/scalable/apps", APP_ID + ".svg")))
+
+    def test_desktop_entry_and_metainfo_validate(self):
+        desktop = self.rooted("/usr/share/applications", APP_ID + ".desktop")
+        checked = run("desktop-file-validate", desktop)
+        self.assertEqual((checked.returncode, checked.stdout + checked.stderr), (0, ""))
+        entry = self.desktop_entry()
+        self.assertEqual(entry["Path"], PROGRAM_DIR)
+        self.assertEqual(entry["Icon"], APP_ID)
+        metainfo = self.rooted("/usr/share/metainfo", APP_ID + ".metainfo.xml")
+        checked = run("appstreamcli", "validate", "--no-net", "--no-color", metainfo)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertNotRegex(checked.stdout, r"(?m)^[EW]:")
+
+    def start_and_close(self, argv, cwd, env_change=None, preexec=None):
+        """Start argv under a fresh X server, wait for the window, close it
+        as a window manager would; the exit status and standard error."""
+        with XSession() as x:
+            env = dict(x.env, **(env_change or {}))
+            proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, preexec_fn=preexec)
+            try:
+                try:
+                    wid = x.wait_for_window(TITLE, timeout=30)
+                except RuntimeError:
+                    proc.kill()
+                    out, err = proc.communicate(timeout=20)
+                    self.fail(f"no window; status {proc.returncode}, stderr {err!r}")
+                self.assertEqual(x.window_name(wid), TITLE)
+                x.request_close(wid)
+                _, err = proc.communicate(timeout=60)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        return proc.returncode, err
+
+    def test_starts_through_desktop_entry(self):
+        entry = self.desktop_entry()
+        argv = shlex.split(entry["Exec"])
+        self.assertFalse([a for a in argv if a.startswith("%")], "the program takes no arguments")
+        self.assertTrue(os.path.isabs(argv[0]))
+        status, err = self.start_and_close([self.rooted(argv[0])] + argv[1:], self.rooted(entry["Path"]))
+        self.assertEqual((status, err), (0, ""))
+        with open(self.rooted(PROGRAM_DIR, "imgui.ini")) as ini:
+            self.assertIn("[Window][Quorvanta]", ini.read())
+
+    def test_starts_through_launcher_from_anywhere(self):
+        # The launcher finds the program's folder beside its own location, so
+        # a working directory without shaders/ and assets/ does not matter.
+        elsewhere = os.path.join(self.work, "elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        status, err = self.start_and_close([self.rooted("/usr/bin/quorvanta")], elsewhere)
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(os.path.isfile(self.rooted(PROGRAM_DIR, "imgui.ini")))
+        self.assertEqual(os.listdir(elsewhere), [])
+
+    def test_unwritable_program_folder_is_harmless(self):
+        # Installed under /usr, the folder beside the executable is not the
+        # user's to write: the layout is then simply not saved.
+        folder = self.rooted(PROGRAM_DIR)
+        entry = self.desktop_entry()
+        argv = [self.rooted(a) if i == 0 else a for i, a in enumerate(shlex.split(entry["Exec"]))]
+        preexec = None
+        env_change = {}
+        if os.geteuid() == 0:
+            # root writes anywhere: run as nobody, as an ordinary user would.
+            os.chmod(self.work, 0o755)
+            home = os.path.join(self.work, "home")
+            os.makedirs(home, exist_ok=True)
+            os.chown(home, 65534, 65534)
+            env_change = {"HOME": home, "XDG_CACHE_HOME": os.path.join(home, ".cache")}
+
+            def preexec():
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+        else:
+            os.chmod(folder, 0o555)
+        try:
+            status, err = self.start_and_close(argv, self.rooted(entry["Path"]), env_change, preexec)
+        finally:
+            os.chmod(folder, 0o755)
+        self.assertEqual((status, err), (0, ""))
+        self.assertFalse(os.path.exists(os.path.join(folder, "imgui.ini")))
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD, SOURCE = os.path.abspath(args.build), os.path.abspath(args.source)
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
