@@ -87,6 +87,36 @@ class XSession:
         finally:
             d.close()
 
+    def capture(self, wid):
+        """The window's pixels as they are on the screen now.
+
+        Read with GetImage on a connection of our own: ImageMagick's import
+        grabs the server, and the program (Mesa's llvmpipe presenting its
+        frames) sometimes stops drawing for good after such a grab."""
+        d = display.Display(self.name)
+        try:
+            win = d.create_resource_object("window", wid)
+            g = win.get_geometry()
+            image = win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+            screen = d.screen()
+            visual = next(v for depth in screen.allowed_depths for v in depth.visuals
+                          if v.visual_id == screen.root_visual)
+            return Capture(g.width, g.height, image.data,
+                           (visual.red_mask, visual.green_mask, visual.blue_mask))
+        finally:
+            d.close()
+
+    def click(self, wid, x, y):
+        """A left click at window position (x, y). The pointer arrives
+        first and the button is held across frames: the UI reads the mouse
+        once per frame and acts on a press over the item it hovers."""
+        self.xdotool("mousemove", "--window", str(wid), str(x), str(y))
+        time.sleep(0.15)
+        self.xdotool("mousedown", "1")
+        time.sleep(0.1)
+        self.xdotool("mouseup", "1")
+        time.sleep(0.1)
+
     def screenshot(self, path, wid=None):
         target = "root" if wid is None else str(wid)
         subprocess.run(["import", "-window", target, "-depth", "8", path], env=self.env, check=True,
@@ -99,3 +129,52 @@ def program_copy(executable):
     folder = tempfile.mkdtemp(prefix="quorvanta-program-")
     shutil.copy2(executable, os.path.join(folder, "quorvanta"))
     return folder
+
+
+class Capture:
+    """Pixels of a window read from a 24-bit TrueColor screen, 32 bits each."""
+
+    def __init__(self, width, height, data, masks):
+        if len(data) != width * height * 4:
+            raise ValueError("expected 32 bits per pixel")
+        self.width, self.height = width, height
+        self.words = memoryview(bytes(data)).cast("I")
+        self.shifts = [(m & -m).bit_length() - 1 for m in masks]
+
+    def pixel(self, x, y):
+        """(red, green, blue) at (x, y)."""
+        w = self.words[y * self.width + x]
+        return tuple((w >> s) & 0xFF for s in self.shifts)
+
+    def pixels(self, region):
+        """Every (red, green, blue) in region (x, y, width, height)."""
+        x0, y0, w, h = region
+        for y in range(max(y0, 0), min(y0 + h, self.height)):
+            for x in range(max(x0, 0), min(x0 + w, self.width)):
+                yield self.pixel(x, y)
+
+    def count(self, region, test):
+        return sum(1 for p in self.pixels(region) if test(p))
+
+    def count_near(self, region, colour, tolerance=10):
+        """Pixels of region within `tolerance` of colour in every channel."""
+        return self.count(region, lambda p: all(abs(a - b) <= tolerance for a, b in zip(p, colour)))
+
+    def count_changed(self, other, region, threshold=40):
+        """Pixels of region whose channels differ from other's by more than
+        threshold in sum."""
+        x0, y0, w, h = region
+        changed = 0
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                a, b = self.pixel(x, y), other.pixel(x, y)
+                if sum(abs(i - j) for i, j in zip(a, b)) > threshold:
+                    changed += 1
+        return changed
+
+    def write_ppm(self, path):
+        """For looking at a failure: a plain binary PPM."""
+        with open(path, "wb") as out:
+            out.write(b"P6 %d %d 255\n" % (self.width, self.height))
+            out.write(bytes(c for y in range(self.height) for x in range(self.width)
+                            for c in self.pixel(x, y)))

@@ -1,0 +1,288 @@
+"""The real program used as a person uses it, on a private X server: files
+dropped through XDND and chosen through the real zenity, digests and paths
+typed with xdotool, buttons clicked. Every outcome is read from the window's
+pixels and from the program's exit status."""
+
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from xdnd_drag import drag_paths, xdnd_version
+from xsession import XSession, program_copy
+
+EXE = None
+SOURCE = None
+
+# Window positions (x, y) and regions (x, y, width, height) in the 1200 x 800
+# window. They follow from src/gui.cpp with ImGui's default style (8 px
+# window padding, 4 px item spacing, 13 px font): header 8..21, drop zone
+# (8, 29)-(1192, 229) with Browse 80 x 30 centred 130 px below its top, tab
+# buttons 200 x 40 at y 257, the 300 px tab panel at y 309..609, the result
+# line two spacings below it. Checked against a screenshot of the program.
+BROWSE = (600, 174)
+# Nothing above Browse ever changes.
+HEADER_AND_ZONE_TOP = (0, 0, 1200, 150)
+HASH_TAB = (108, 277)
+SIGNATURE_TAB = (316, 277)
+# Hash tab: the field is the second item after the check boxes; the button
+# row lies 250 px below the panel's top.
+HASH_FIELD = (500, 419)
+VERIFY_HASH = (83, 576)
+EXIT_HASH = (248, 576)
+# Signature tab: the two path fields under their labels, then the button row.
+PUBLIC_KEY_FIELD = (600, 345)
+SIGNATURE_FIELD = (600, 395)
+VERIFY_SIGNATURE = (98, 434)
+EXIT_SIGNATURE = (278, 434)
+# Result line (text 621..634) and, below the panel and left of the icon,
+# where the File Information block is drawn.
+RESULT_LINE = (8, 617, 950, 20)
+BELOW_PANEL = (8, 613, 960, 180)
+# The icon's 200 x 200 square, 20 px in from the right and bottom edges.
+ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
+
+GREEN = (51, 217, 51)    # (0.2, 0.85, 0.2): success
+RED = (230, 51, 51)      # (0.9, 0.2, 0.2): mismatch, invalid signature
+AMBER = (230, 179, 51)   # (0.9, 0.7, 0.2): everything else
+
+# Characters go through SDL's text events, which the UI queues; keys and
+# clicks are read once per frame, so those are held across frames instead.
+TYPE_DELAY_MS = "40"
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.folder = program_copy(EXE)
+        self.files = tempfile.mkdtemp(prefix="quorvanta-e2e-")
+        self.proc = None
+        self.x = XSession()
+
+    def tearDown(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.proc is not None:
+            self.stderr.close()
+        self.x.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.files, ignore_errors=True)
+
+    # ---- the program ---------------------------------------------------
+
+    def start(self):
+        home = os.path.join(self.files, "home")
+        os.mkdir(home)
+        env = dict(self.x.env)
+        # The dialog's GTK writes its recent-files list and caches here, not
+        # into the home of whoever runs the tests.
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            env[name] = home
+        self.stderr = open(os.path.join(self.files, "stderr"), "w+")
+        # The program reads shaders/ and assets/ from its working directory.
+        self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=SOURCE,
+                                     env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.wid = self.x.wait_for_window("Quorvanta")
+        # The first frames build the font atlas; wait until the UI is there.
+        self.before = self.wait_until(lambda c: c.count_near((560, 159, 80, 30), (51, 204, 51)) > 1000,
+                                      "the Browse button to be drawn")
+        self.assertFalse(os.path.exists(self.ini()))
+
+    def ini(self):
+        return os.path.join(self.folder, "imgui.ini")
+
+    def assert_ends_cleanly(self):
+        """Status 0, and the layout file written beside the executable."""
+        try:
+            status = self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+        self.stderr.seek(0)
+        self.assertEqual(status, 0, self.stderr.read())
+        with open(self.ini()) as ini:
+            self.assertIn("[Window][Quorvanta]", ini.read())
+
+    # ---- looking and acting ----------------------------------------------
+
+    def wait_until(self, seen, what, timeout=15):
+        """The first capture for which seen(capture) holds. The program draws
+        continuously, so a change shows within a few frames."""
+        deadline = time.monotonic() + timeout
+        while True:
+            capture = self.x.capture(self.wid)
+            if seen(capture):
+                return capture
+            if time.monotonic() > deadline:
+                self.fail_with(capture, f"timed out waiting for {what}")
+            time.sleep(0.2)
+
+    def fail_with(self, capture, message):
+        kept = os.path.join(os.path.dirname(EXE), "end_to_end_failures")
+        os.makedirs(kept, exist_ok=True)
+        path = os.path.join(kept, f"{self.id().split('.')[-1]}.ppm")
+        capture.write_ppm(path)
+        self.fail(f"{message} (screenshot: {path})")
+
+    def result_colour(self, capture):
+        """Which result colour the result line shows, by pixel count."""
+        counts = {name: capture.count_near(RESULT_LINE, rgb, 12)
+                  for name, rgb in (("green", GREEN), ("red", RED), ("amber", AMBER))}
+        shown = [name for name, n in counts.items() if n >= 30]
+        return shown[0] if len(shown) == 1 else None
+
+    def wait_for_result(self, colour, what):
+        return self.wait_until(lambda c: self.result_colour(c) == colour,
+                               f"{what}: a {colour} result line")
+
+    def click(self, position):
+        self.x.click(self.wid, *position)
+
+    def type_into(self, field, text):
+        self.click(field)
+        done = self.x.xdotool("type", "--delay", TYPE_DELAY_MS, text, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    def press(self, keys):
+        """A key chord held for a few frames."""
+        self.x.xdotool("keydown", keys)
+        time.sleep(0.15)
+        self.x.xdotool("keyup", keys)
+        time.sleep(0.1)
+
+    def file_shown(self, capture):
+        """File Information below the panel and the icon in its square, both
+        absent from the window before anything was selected; and the
+        window's top as at start, since pixels a closed dialog left behind
+        stay there until the program draws again."""
+        return (capture.count_changed(self.before, HEADER_AND_ZONE_TOP) == 0 and
+                capture.count_changed(self.before, BELOW_PANEL) > 300 and
+                capture.count_changed(self.before, ICON_SQUARE) > 500)
+
+    def drop(self, path):
+        drag_paths(self.x.name, self.wid, [path])
+
+    def write(self, name, content):
+        path = os.path.join(self.files, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    # ---- the tests --------------------------------------------------------
+
+    def test_drop_file_then_folder_then_close_request(self):
+        self.start()
+        self.assertEqual(xdnd_version(self.x.name, self.wid), 5)
+        picture = self.write("Fotos Ürlaub ä.png", b"\x89PNG\r\n\x1a\n" + bytes(2000))
+        self.drop(picture)
+        self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
+
+        folder = os.path.join(self.files, "Ordner mit Ä")
+        os.mkdir(folder)
+        self.drop(folder)
+        shot = self.wait_for_result("amber", "a dropped folder")
+        # The same frame shows neither the block nor the icon: below the
+        # result line and in the icon's square everything is as at start.
+        below_result = (8, 640, 960, 150)
+        if (shot.count_changed(self.before, below_result) > 0 or
+                shot.count_changed(self.before, ICON_SQUARE) > 0):
+            self.fail_with(shot, "File Information or the icon still shown for a folder")
+
+        self.x.request_close(self.wid)
+        self.assert_ends_cleanly()
+
+    def test_browse_with_zenity_then_typed_digests_then_exit(self):
+        # xdotool types upper-case letters outside ASCII in lower case, so the
+        # name keeps to lower-case ones.
+        content = b"holiday pictures\n" * 100
+        chosen = self.write("grüße urlaub ä.png", content)
+        self.start()
+
+        self.click(BROWSE)
+        self.drive_zenity(chosen)
+        shot = self.wait_until(self.file_shown, "File Information and the icon after Browse")
+        # "File selected: ..." in amber: no verification has run yet.
+        if self.result_colour(shot) != "amber":
+            self.fail_with(shot, "the File selected line is not amber %r" % {n: shot.count_near(RESULT_LINE, c, 12) for n, c in (("g", GREEN), ("r", RED), ("a", AMBER))})
+
+        digest = hashlib.sha256(content).hexdigest()
+        self.type_into(HASH_FIELD, digest.upper())
+        self.click(VERIFY_HASH)
+        self.wait_for_result("green", "the SHA-256 digest typed in upper case")
+
+        wrong = digest[:-1] + ("0" if digest[-1] != "0" else "1")
+        self.click(HASH_FIELD)
+        self.press("ctrl+a")
+        self.type_into(HASH_FIELD, wrong.upper())
+        self.click(VERIFY_HASH)
+        self.wait_for_result("red", "a digest that differs in its last digit")
+
+        self.click(EXIT_HASH)
+        self.assert_ends_cleanly()
+
+    def drive_zenity(self, path):
+        """Chooses `path` in the open-file dialog by typing it into the
+        location field, and waits for the dialog to close."""
+        found = self.x.xdotool("search", "--sync", "--onlyvisible", "--class", "zenity",
+                               timeout=30)
+        self.assertEqual(found.returncode, 0, "no zenity window appeared")
+        dialog = found.stdout.split()[0]
+        # A freshly mapped GTK dialog drops keys until it has settled.
+        time.sleep(1.5)
+        self.x.xdotool("windowfocus", "--sync", dialog)
+        # Typing "/" into the file list opens the location field but loses
+        # the next character; ctrl+L opens it first.
+        self.x.xdotool("key", "--delay", "120", "ctrl+l")
+        self.x.xdotool("type", "--delay", "120", path, timeout=60)
+        # The field's completion pop-up can swallow a Return.
+        for _ in range(3):
+            time.sleep(0.5)
+            self.x.xdotool("key", "--delay", "120", "Return")
+            deadline = time.monotonic() + 4
+            while time.monotonic() < deadline:
+                if self.x.xdotool("search", "--onlyvisible", "--class", "zenity").stdout == "":
+                    return
+                time.sleep(0.2)
+        self.fail("the dialog did not close")
+
+    def test_signature_tab_valid_tampered_then_exit(self):
+        data = self.write("report 2024.pdf", b"%PDF-1.4 quarterly figures\n" * 50)
+        key = os.path.join(self.files, "key.pem")
+        public = os.path.join(self.files, "public key.pem")
+        signature = os.path.join(self.files, "report.sig")
+        for args in (["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256",
+                      "-out", key],
+                     ["pkey", "-in", key, "-pubout", "-out", public],
+                     ["dgst", "-sha256", "-sign", key, "-out", signature, data]):
+            subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=30)
+        self.start()
+        self.drop(data)
+        self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
+
+        self.click(SIGNATURE_TAB)
+        self.type_into(PUBLIC_KEY_FIELD, public)
+        self.type_into(SIGNATURE_FIELD, signature)
+        self.click(VERIFY_SIGNATURE)
+        self.wait_for_result("green", "a valid signature")
+
+        with open(data, "ab") as f:
+            f.write(b"one more line\n")
+        self.click(VERIFY_SIGNATURE)
+        self.wait_for_result("red", "the signed file with a line added")
+
+        self.click(EXIT_SIGNATURE)
+        self.assert_ends_cleanly()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--source", required=True)
+    args, rest = parser.parse_known_args()
+    EXE, SOURCE = os.path.abspath(args.exe), os.path.abspath(args.source)
+    unittest.main(argv=[sys.argv[0], "-v", *rest])

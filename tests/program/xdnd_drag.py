@@ -1,0 +1,148 @@
+"""A drag source that speaks XDND (version 5) to a window, as a file manager
+does when a file is dragged onto it and released.
+
+The source owns XdndSelection through a window of its own, announces
+text/uri-list with XdndEnter, moves over the target with XdndPosition, drops
+once the target has answered with XdndStatus, hands the URI list over when the
+target asks for the selection, and waits for XdndFinished.
+
+    python3 xdnd_drag.py DISPLAY WINDOW_ID PATH...
+"""
+
+import select
+import sys
+import time
+import urllib.parse
+
+from Xlib import X, Xatom, display, protocol
+
+XDND_VERSION = 5
+
+
+class DragError(RuntimeError):
+    pass
+
+
+def file_uri(path):
+    """file:///... with every byte outside the unreserved set and "/"
+    percent-encoded, as file managers write it."""
+    return "file://" + urllib.parse.quote(path, safe="/")
+
+
+def xdnd_version(display_name, window_id):
+    """The XDND version a window announces in XdndAware, or None."""
+    d = display.Display(display_name)
+    try:
+        aware = d.create_resource_object("window", window_id).get_full_property(
+            d.intern_atom("XdndAware"), Xatom.ATOM)
+        return int(aware.value[0]) if aware and len(aware.value) else None
+    finally:
+        d.close()
+
+
+class _Source:
+    def __init__(self, display_name, target_id):
+        self.d = display.Display(display_name)
+        self.atom = lambda name: self.d.intern_atom(name)
+        root = self.d.screen().root
+        self.window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                         event_mask=X.PropertyChangeMask)
+        self.target = self.d.create_resource_object("window", target_id)
+        self.uri_list = self.atom("text/uri-list")
+        self.payload = b""
+        self.events = []  # what the target sent, by name, for diagnostics
+
+    def close(self):
+        self.d.close()
+
+    def send(self, name, *data):
+        words = list(data) + [0] * (5 - len(data))
+        event = protocol.event.ClientMessage(window=self.target, client_type=self.atom(name),
+                                             data=(32, words))
+        self.target.send_event(event, event_mask=X.NoEventMask)
+        self.d.flush()
+
+    def _serve(self, request):
+        """Answers a SelectionRequest for XdndSelection; anything but the URI
+        list (or the list of targets) is refused."""
+        prop = request.property or request.target
+        if request.selection != self.atom("XdndSelection"):
+            prop = X.NONE
+        elif request.target == self.uri_list:
+            request.requestor.change_property(prop, self.uri_list, 8, self.payload)
+        elif request.target == self.atom("TARGETS"):
+            request.requestor.change_property(prop, Xatom.ATOM, 32, [self.uri_list])
+        else:
+            prop = X.NONE
+        notify = protocol.event.SelectionNotify(time=request.time, requestor=request.requestor,
+                                                selection=request.selection,
+                                                target=request.target, property=prop)
+        request.requestor.send_event(notify, event_mask=X.NoEventMask)
+        self.d.flush()
+        self.events.append("SelectionRequest")
+
+    def wait_for(self, name, deadline):
+        """The data of the next ClientMessage `name` sent to our window,
+        serving selection requests meanwhile."""
+        wanted = self.atom(name)
+        while True:
+            while self.d.pending_events():
+                event = self.d.next_event()
+                if event.type == X.SelectionRequest:
+                    self._serve(event)
+                elif event.type == X.ClientMessage and event.window.id == self.window.id:
+                    self.events.append(self.d.get_atom_name(event.client_type))
+                    if event.client_type == wanted:
+                        return event.data[1]
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise DragError(f"no {name} from the target; it sent {self.events}")
+            select.select([self.d.fileno()], [], [], min(left, 0.1))
+
+    def drag(self, uris, x, y, timeout):
+        deadline = time.monotonic() + timeout
+        self.payload = "".join(u + "\r\n" for u in uris).encode("utf-8")
+        src = self.window.id
+        self.window.set_selection_owner(self.atom("XdndSelection"), X.CurrentTime)
+        self.d.flush()
+        if self.d.get_selection_owner(self.atom("XdndSelection")).id != src:
+            raise DragError("could not own XdndSelection")
+
+        # Up to three types travel in the message itself; bit 0 of the
+        # second word would say that more are listed in XdndTypeList.
+        self.send("XdndEnter", src, XDND_VERSION << 24, self.uri_list)
+        self.send("XdndPosition", src, 0, (x << 16) | y, X.CurrentTime,
+                  self.atom("XdndActionCopy"))
+        status = self.wait_for("XdndStatus", deadline)
+        if not status[1] & 1:
+            raise DragError("the target does not accept the drop")
+        self.send("XdndDrop", src, 0, X.CurrentTime)
+        finished = self.wait_for("XdndFinished", deadline)
+        if "SelectionRequest" not in self.events:
+            raise DragError("the target finished without asking for the data")
+        return finished
+
+
+def drag_paths(display_name, target_id, paths, timeout=15):
+    """Drags `paths` onto the middle of window `target_id` and releases them.
+    Returns the data words of the target's XdndFinished; raises DragError
+    when the target does not take part."""
+    source = _Source(display_name, target_id)
+    try:
+        geometry = source.target.get_geometry()
+        origin = source.target.translate_coords(source.d.screen().root, 0, 0)
+        # translate_coords gives the root origin in the window's frame.
+        x = -origin.x + geometry.width // 2
+        y = -origin.y + geometry.height // 2
+        return source.drag([file_uri(p) for p in paths], x, y, timeout)
+    finally:
+        source.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    try:
+        print(drag_paths(sys.argv[1], int(sys.argv[2], 0), sys.argv[3:]))
+    except DragError as e:
+        sys.exit(str(e))
