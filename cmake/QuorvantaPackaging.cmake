@@ -57,8 +57,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the program links come from dpkg-shlibdeps; Browse runs
-# a dialog program, which no library dependency can name.
+# The shared libraries the program links come from dpkg-shlibdeps. Two needs
+# no linked library names: SDL opens libGL itself at run time (and Debian's
+# SDL does not depend on it), and Browse runs a dialog program.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zenity | kdialog")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, zenity | kdialog")
 include(CPack)

@@ -100,11 +100,15 @@ class Package(unittest.TestCase):
                      if run("dpkg-query", "-W", a).returncode == 0 or run("apt-cache", "show", a).returncode == 0]
             with self.subTest(depends=group):
                 self.assertTrue(known, f"no Debian package is named by {group!r}")
-        # The libraries the program links must be there, not only the manual
-        # entries: dpkg-shlibdeps ran.
-        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "libstdc++6"]:
+        # The libraries the program links (dpkg-shlibdeps ran), and libGL,
+        # which SDL opens at run time and no linked library names.
+        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "libstdc++6", "libgl1"]:
             with self.subTest(needed=needed):
                 self.assertIn(needed, names)
+        # apt resolves the whole list against this system as an install would.
+        simulated = run("apt-get", "install", "--simulate", "--no-install-recommends", self.deb)
+        self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)
+        self.assertRegex(simulated.stdout, r"(?m)^Inst quorvanta \(0\.9\.0 ")
 
     def test_layout(self):
         program = self.rooted(PROGRAM_DIR, "quorvanta")
