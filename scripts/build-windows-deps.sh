@@ -54,76 +54,96 @@ apt_update() {
   apt-get "${apt_opts[@]}" -qq update
 }
 
-# The version that apt-get source would fetch for a source package, as its
-# file names carry it (no epoch; the URI's escapes undone).
-source_version() {
-  apt-get "${apt_opts[@]}" source --print-uris "$1" 2>/dev/null \
-    | sed -n "s|.*/$1_\([^ ']*\)\.dsc'.*|\1|p" | head -n 1 \
-    | sed 's/%2[bB]/+/g; s/%7[eE]/~/g; s/%3[aA]/:/g'
-}
-
 if [ ! -s "$apt_dir/sources.list" ] || [ -z "$(ls -A "$apt_dir/lists" 2>/dev/null | grep -v '^partial$\|^lock$' || true)" ]; then
   write_sources_list
   apt_update
 fi
 
-resolve_versions() {
-  sdl_version="$(source_version libsdl2)"
-  openssl_version="$(source_version openssl)"
-  imgui_version="$(source_version imgui)"
+# Every version of a source package in the given series that our lists offer,
+# newest first, as full versions (epoch included).
+offered_versions() {
+  local sorted=() v i
+  while read -r v; do
+    case "${v#*:}" in "$2"*) ;; *) continue ;; esac
+    i=${#sorted[@]}
+    sorted+=("$v")
+    while [ "$i" -gt 0 ] && dpkg --compare-versions "${sorted[$((i - 1))]}" lt "$v"; do
+      sorted[$i]="${sorted[$((i - 1))]}"
+      i=$((i - 1))
+    done
+    sorted[$i]="$v"
+  done < <(apt-cache "${apt_opts[@]}" showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
+  [ ${#sorted[@]} -gt 0 ] && printf '%s\n' "${sorted[@]}"
 }
-resolve_versions
-if [ -z "$sdl_version" ] || [ -z "$openssl_version" ] || [ -z "$imgui_version" ]; then
-  write_sources_list
-  apt_update
-  resolve_versions
-fi
 
-# The program is written against these series; another one is a new port.
-check_series() {
-  case "$2" in
-    "$3"*) ;;
-    *) log "$1: Debian offers $2, the program needs $3"; exit 1 ;;
-  esac
-}
-check_series libsdl2 "$sdl_version" "2.26."
-check_series openssl "$openssl_version" "3.0."
-check_series imgui "$imgui_version" "1.86"
-gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
-log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googletest $gtest_version"
-
-# Fetches and unpacks one source package (Debian's patches applied) into $2.
+# Tries to fetch and unpack one version (Debian's patches applied).
 fetch_source() {
   local package="$1" version="$2" dest="$3"
-  [ -f "$dest/.unpacked" ] && return 0
-  local download="$cache/download/$package-$version"
+  local download="$cache/download/$package-${version#*:}"
   rm -rf "$download" "$dest"
   mkdir -p "$download" "$(dirname "$dest")"
   log "fetching source package $package $version"
-  if ! (cd "$download" && apt-get "${apt_opts[@]}" -qq source --download-only "$package" >/dev/null); then
-    # The archive may have moved on since our lists were fetched.
+  if (cd "$download" && apt-get "${apt_opts[@]}" -qq source --download-only "$package=$version" >/dev/null 2>"$download.log") &&
+     dpkg-source --no-check -x "$download/${package}_${version#*:}.dsc" "$dest" >/dev/null; then
+    rm -rf "$download" "$download.log"
+    touch "$dest/.unpacked"
+    return 0
+  fi
+  log "$package $version: not delivered by the archive ($(grep -m1 '^E:' "$download.log" || true))"
+  rm -rf "$download" "$dest"
+  return 1
+}
+
+# Sets picked to the version (as file names carry it) of the package's source
+# tree in $cache/src: one already unpacked if our lists still offer it, else
+# the newest that the archive delivers (a mirror may list a version whose
+# files it no longer holds).
+pick_source() {
+  local package="$1" series="$2" v versions
+  versions="$(offered_versions "$package" "$series" || true)"
+  if [ -z "$versions" ]; then
     write_sources_list
     apt_update
-    (cd "$download" && apt-get "${apt_opts[@]}" -qq source --download-only "$package" >/dev/null)
+    versions="$(offered_versions "$package" "$series" || true)"
   fi
-  if [ ! -f "$download/${package}_$version.dsc" ]; then
-    log "$package: expected version $version, the archive gave $(cd "$download" && ls ./*.dsc)"
+  if [ -z "$versions" ]; then
+    log "$package: Debian offers no source package of the $series series"
     exit 1
   fi
-  dpkg-source --no-check -x "$download/${package}_$version.dsc" "$dest" >/dev/null
-  rm -rf "$download"
-  touch "$dest/.unpacked"
+  for v in $versions; do
+    if [ -f "$cache/src/$package-${v#*:}/.unpacked" ]; then
+      picked="${v#*:}"
+      return 0
+    fi
+  done
+  for v in $versions; do
+    if fetch_source "$package" "$v" "$cache/src/$package-${v#*:}"; then
+      picked="${v#*:}"
+      return 0
+    fi
+  done
+  log "$package: no version of the $series series could be fetched"
+  exit 1
 }
+
+# The program is written against these series; another one is a new port.
+pick_source libsdl2 "2.26."
+sdl_version="$picked"
+pick_source openssl "3.0."
+openssl_version="$picked"
+pick_source imgui "1.86"
+imgui_version="$picked"
+gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
+log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googletest $gtest_version"
 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 # --- SDL2 ---------------------------------------------------------------------
 sdl_dir="$cache/libsdl2-$sdl_version"
 if [ ! -f "$sdl_dir/.built" ]; then
-  fetch_source libsdl2 "$sdl_version" "$sdl_dir/src"
   log "building SDL2 (static)"
   rm -rf "$sdl_dir/build" "$sdl_dir/prefix"
-  cmake -S "$sdl_dir/src" -B "$sdl_dir/build" -G Ninja \
+  cmake -S "$cache/src/libsdl2-$sdl_version" -B "$sdl_dir/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$sdl_dir/prefix" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$sdl_dir/configure.log"
@@ -135,11 +155,11 @@ fi
 # --- OpenSSL ------------------------------------------------------------------
 openssl_dir="$cache/openssl-$openssl_version"
 if [ ! -f "$openssl_dir/.built" ]; then
-  fetch_source openssl "$openssl_version" "$openssl_dir/src"
   log "building OpenSSL (static libcrypto)"
   rm -rf "$openssl_dir/prefix"
+  mkdir -p "$openssl_dir"
   (
-    cd "$openssl_dir/src"
+    cd "$cache/src/openssl-$openssl_version"
     # Debian's source tree builds for Debian's own targets; a clean tree is
     # configured here for mingw64 instead.
     ./Configure mingw64 --cross-compile-prefix=$triplet- \
@@ -156,11 +176,10 @@ fi
 # carries both versions.
 imgui_dir="$cache/imgui-$imgui_version-sdl2-$sdl_version"
 if [ ! -f "$imgui_dir/.built" ]; then
-  fetch_source imgui "$imgui_version" "$imgui_dir/src"
   log "building Dear ImGui"
   rm -rf "$imgui_dir/obj" "$imgui_dir/prefix"
   mkdir -p "$imgui_dir/obj" "$imgui_dir/prefix/lib" "$imgui_dir/prefix/include/imgui/backends"
-  src="$imgui_dir/src"
+  src="$cache/src/imgui-$imgui_version"
   # Debian's package leaves out the bundled stb headers and uses libstb-dev's.
   stb_flags=()
   [ -f "$src/imstb_truetype.h" ] || stb_flags=(-I/usr/include/stb)
@@ -200,7 +219,7 @@ if [ ! -d "$prefix" ]; then
   mkdir -p "$prefix.new"
   ln -sfn "$sdl_dir/prefix" "$prefix.new/sdl2"
   ln -sfn "$openssl_dir/prefix" "$prefix.new/openssl"
-  ln -sfn "$openssl_dir/src" "$prefix.new/openssl-src"
+  ln -sfn "$cache/src/openssl-$openssl_version" "$prefix.new/openssl-src"
   ln -sfn "$imgui_dir/prefix" "$prefix.new/imgui"
   ln -sfn "$gtest_dir/prefix" "$prefix.new/googletest"
   mv "$prefix.new" "$prefix"

@@ -10,7 +10,7 @@ packages=(
   mingw-w64-x86-64-dev
   wine wine64
   cmake ninja-build make perl pkg-config dpkg-dev zip unzip
-  libglm-dev libtinyobjloader-dev googletest python3-glad
+  libglm-dev libtinyobjloader-dev libstb-dev googletest python3-glad
   xvfb xdotool x11-utils imagemagick
 )
 

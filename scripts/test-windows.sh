@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the Windows package (scripts/build-windows.sh) and runs its tests:
+# the import list, the core library's unit tests under wine, and the packed
+# program under wine on a private X server.
+# Usage: scripts/test-windows.sh [build folder, default build-windows]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build-windows}"
+
+"$root/scripts/build-windows.sh" "$build" >/dev/null
+
+# The unit tests share the build tree's own prefix; it ends with this script.
+cleanup() {
+  WINEPREFIX="$build/wineprefix" wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+unset DISPLAY
+ctest --test-dir "$build" --output-on-failure -j2
