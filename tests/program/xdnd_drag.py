@@ -120,6 +120,8 @@ class _Source:
         finished = self.wait_for("XdndFinished", deadline)
         if "SelectionRequest" not in self.events:
             raise DragError("the target finished without asking for the data")
+        if not finished[1] & 1:
+            raise DragError("the target refused the dropped data")
         return finished
 
 
