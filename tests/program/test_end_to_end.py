@@ -33,6 +33,8 @@ SIGNATURE_TAB = (316, 277)
 # Hash tab: the field is the second item after the check boxes; the button
 # row lies 250 px below the panel's top.
 HASH_FIELD = (500, 419)
+HASH_FIELD_TEXT = (16, 410, 450, 20)
+HASH_FIELD_BEYOND_64 = (480, 410, 640, 20)
 VERIFY_HASH = (83, 576)
 EXIT_HASH = (248, 576)
 # Signature tab: the two path fields under their labels, then the button row.
@@ -145,6 +147,9 @@ class EndToEnd(unittest.TestCase):
 
     def type_into(self, field, text):
         self.click(field)
+        self.type(text)
+
+    def type(self, text):
         done = self.x.xdotool("type", "--delay", TYPE_DELAY_MS, text, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
 
@@ -216,9 +221,16 @@ class EndToEnd(unittest.TestCase):
         self.wait_for_result("green", "the SHA-256 digest typed in upper case")
 
         wrong = digest[:-1] + ("0" if digest[-1] != "0" else "1")
+        # A second click into the field would drop the selection: the new
+        # digest replaces the selected old one as it is typed.
         self.click(HASH_FIELD)
         self.press("ctrl+a")
-        self.type_into(HASH_FIELD, wrong.upper())
+        self.type(wrong.upper())
+        # 64 characters of 7 px end near x = 464; an appended digest would
+        # run on to the field's right end.
+        self.wait_until(lambda c: c.count(HASH_FIELD_BEYOND_64, lambda p: min(p) > 200) == 0 and
+                        c.count(HASH_FIELD_TEXT, lambda p: min(p) > 200) > 200,
+                        "the typed digest to replace the old one")
         self.click(VERIFY_HASH)
         self.wait_for_result("red", "a digest that differs in its last digit")
 
