@@ -98,6 +98,8 @@ class XSession:
             win = d.create_resource_object("window", wid)
             g = win.get_geometry()
             image = win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+            if d.display.info.image_byte_order != X.LSBFirst:
+                raise RuntimeError("the X server sends pixels most significant byte first")
             screen = d.screen()
             visual = next(v for depth in screen.allowed_depths for v in depth.visuals
                           if v.visual_id == screen.root_visual)
@@ -138,20 +140,29 @@ class Capture:
         if len(data) != width * height * 4:
             raise ValueError("expected 32 bits per pixel")
         self.width, self.height = width, height
-        self.words = memoryview(bytes(data)).cast("I")
-        self.shifts = [(m & -m).bit_length() - 1 for m in masks]
+        self.data = bytes(data)
+        # Byte offsets of red, green and blue within a little-endian pixel.
+        self.offsets = [((m & -m).bit_length() - 1) // 8 for m in masks]
 
     def pixel(self, x, y):
         """(red, green, blue) at (x, y)."""
-        w = self.words[y * self.width + x]
-        return tuple((w >> s) & 0xFF for s in self.shifts)
+        i = (y * self.width + x) * 4
+        r, g, b = self.offsets
+        return self.data[i + r], self.data[i + g], self.data[i + b]
+
+    def _rows(self, region):
+        x0, y0, w, h = region
+        x0, x1 = max(x0, 0), min(x0 + w, self.width)
+        for y in range(max(y0, 0), min(y0 + h, self.height)):
+            yield y, (y * self.width + x0) * 4, (y * self.width + x1) * 4
 
     def pixels(self, region):
         """Every (red, green, blue) in region (x, y, width, height)."""
-        x0, y0, w, h = region
-        for y in range(max(y0, 0), min(y0 + h, self.height)):
-            for x in range(max(x0, 0), min(x0 + w, self.width)):
-                yield self.pixel(x, y)
+        r, g, b = self.offsets
+        d = self.data
+        for _, start, end in self._rows(region):
+            for i in range(start, end, 4):
+                yield d[i + r], d[i + g], d[i + b]
 
     def count(self, region, test):
         return sum(1 for p in self.pixels(region) if test(p))
@@ -163,12 +174,15 @@ class Capture:
     def count_changed(self, other, region, threshold=40):
         """Pixels of region whose channels differ from other's by more than
         threshold in sum."""
-        x0, y0, w, h = region
+        r, g, b = self.offsets
+        a, o = self.data, other.data
         changed = 0
-        for y in range(y0, y0 + h):
-            for x in range(x0, x0 + w):
-                a, b = self.pixel(x, y), other.pixel(x, y)
-                if sum(abs(i - j) for i, j in zip(a, b)) > threshold:
+        for _, start, end in self._rows(region):
+            if a[start:end] == o[start:end]:
+                continue
+            for i in range(start, end, 4):
+                if (abs(a[i + r] - o[i + r]) + abs(a[i + g] - o[i + g]) +
+                        abs(a[i + b] - o[i + b])) > threshold:
                     changed += 1
         return changed
 
@@ -176,5 +190,4 @@ class Capture:
         """For looking at a failure: a plain binary PPM."""
         with open(path, "wb") as out:
             out.write(b"P6 %d %d 255\n" % (self.width, self.height))
-            out.write(bytes(c for y in range(self.height) for x in range(self.width)
-                            for c in self.pixel(x, y)))
+            out.write(bytes(c for p in self.pixels((0, 0, self.width, self.height)) for c in p))
