@@ -10,8 +10,10 @@ set(QV_WIN ${QUORVANTA_WINDOWS_PREFIX})
 # Static SDL2 and its main library, with the system libraries of its
 # Libs.private.
 find_package(SDL2 CONFIG REQUIRED PATHS ${QV_WIN}/sdl2 NO_DEFAULT_PATH)
-add_library(SDL2::SDL2 INTERFACE IMPORTED)
-target_link_libraries(SDL2::SDL2 INTERFACE SDL2::SDL2-static)
+if(NOT TARGET SDL2::SDL2)
+  add_library(SDL2::SDL2 INTERFACE IMPORTED)
+  target_link_libraries(SDL2::SDL2 INTERFACE SDL2::SDL2-static)
+endif()
 
 # Static libcrypto; it needs Winsock and the certificate store.
 add_library(OpenSSL::Crypto STATIC IMPORTED)
@@ -46,3 +48,6 @@ target_include_directories(tinyobjloader::tinyobjloader INTERFACE ${QV_DEBIAN_HE
 
 # One file to unpack anywhere: no DLL of the toolchain's beside it.
 add_link_options(-static)
+
+# mingw-w64 offers localtime_r (over localtime_s) only on request.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)

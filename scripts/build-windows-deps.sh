@@ -189,7 +189,7 @@ if [ ! -f "$imgui_dir/.built" ]; then
   for unit in "${units[@]}"; do
     $triplet-g++-posix -O2 -std=c++17 -I"$src" -I"$src/backends" "${stb_flags[@]}" \
       -I"$sdl_dir/prefix/include/SDL2" -DSDL_MAIN_HANDLED \
-      -c "$unit" -o "$imgui_dir/obj/$(basename "$unit" .cpp).o" &
+      -c "$unit" -o "$imgui_dir/obj/$(basename "$unit" .cpp).o" 2>>"$imgui_dir/build.log" &
     pids+=($!)
     if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
   done

@@ -1,4 +1,5 @@
-// Linux: the running executable's path comes from /proc/self/exe.
+// Linux: the running executable's path comes from /proc/self/exe; path texts
+// go to the file system unchanged.
 #include "file_utils.h"
 
 #include <limits.h>
@@ -7,6 +8,10 @@
 #include <vector>
 
 char directorySeparator() { return '/'; }
+
+std::filesystem::path fileSystemPath(const std::string& text) { return std::filesystem::path(text); }
+
+std::string pathText(const std::filesystem::path& path) { return path.string(); }
 
 std::string GetExecutableDir() {
     // PATH_MAX is only a hint for /proc links; grow until the whole path fits

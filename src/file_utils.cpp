@@ -12,8 +12,9 @@ namespace FileUtils {
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
-    if (!fs::exists(path, ec) || ec) return false;
-    return fs::is_regular_file(path, ec) && !ec;
+    const fs::path p = fileSystemPath(path);
+    if (!fs::exists(p, ec) || ec) return false;
+    return fs::is_regular_file(p, ec) && !ec;
 }
 
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
@@ -42,7 +43,7 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64
 }  // namespace FileUtils
 
 FileIcon getFileIconForPath(const std::string& path) {
-    std::string ext = fs::path(path).filename().extension().string();
+    std::string ext = pathText(fileSystemPath(path).filename().extension());
     for (char& c : ext) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -64,7 +65,7 @@ FileIcon getFileIconForPath(const std::string& path) {
 }
 
 std::string fileNameOfPath(const std::string& path) {
-    return fs::path(path).filename().string();
+    return pathText(fileSystemPath(path).filename());
 }
 
 namespace {
@@ -105,9 +106,9 @@ FileMetadata readFileMetadata(const std::string& path) {
     // The file can vanish or change between these queries; any failure keeps
     // the record in its "not valid" form rather than half filled.
     std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
+    const uintmax_t size = fs::file_size(fileSystemPath(path), ec);
     if (ec) return meta;
-    const fs::file_time_type written = fs::last_write_time(path, ec);
+    const fs::file_time_type written = fs::last_write_time(fileSystemPath(path), ec);
     if (ec) return meta;
     std::string modified;
     if (!formatLastWriteTime(written, modified)) return meta;

@@ -3,6 +3,7 @@
 // Nothing here throws: every failure comes back as a result.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,10 @@ std::string GetExecutableDir();
 
 // The separator that joins a name to a directory on this platform.
 char directorySeparator();
+
+// The file system's form of an 8-bit path text. On Windows the text is in the
+// process's ANSI code page (UTF-8 under the program's manifest), which
+// std::filesystem's own narrow conversion does not follow.
+std::filesystem::path fileSystemPath(const std::string& text);
+// The 8-bit text of a path from the file system, its inverse.
+std::string pathText(const std::filesystem::path& path);

@@ -159,7 +159,7 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
     ErrorQueueCleaner cleaner;
     if (!FileUtils::isRegularFile(path)) return "";
     std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
+    const uintmax_t size = fs::file_size(fileSystemPath(path), ec);
     if (ec || size > kHashSizeLimit) return "";
 
     platform::InputFile file;

@@ -6,7 +6,8 @@ set -euo pipefail
 exe="$1"
 allowed="ADVAPI32.dll COMDLG32.dll CRYPT32.dll GDI32.dll IMM32.dll KERNEL32.dll msvcrt.dll OLE32.dll
 OLEAUT32.dll OPENGL32.dll SETUPAPI.dll SHELL32.dll USER32.dll VERSION.dll WINMM.dll WS2_32.dll"
-imports="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')"
+headers="$(x86_64-w64-mingw32-objdump -p "$exe")"
+imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")"
 if [ -z "$imports" ]; then
   echo "no import table found in $exe"
   exit 1
@@ -23,6 +24,6 @@ for needed in comdlg32.dll kernel32.dll; do
   grep -qix -- "$needed" <<<"$imports" || { echo "missing import: $needed"; status=1; }
 done
 # OpenSSL's application link table is exported.
-x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'OPENSSL_Applink' || { echo "OPENSSL_Applink is not exported"; status=1; }
+grep -q '^[[:space:]]*\[ *[0-9]*\] OPENSSL_Applink$' <<<"$headers" || { echo "OPENSSL_Applink is not exported"; status=1; }
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
 exit $status

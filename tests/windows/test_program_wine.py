@@ -25,9 +25,10 @@ EXIT = (248, 576)
 RESULT_GREEN = (51, 217, 51)  # Success's colour in the result line
 # The Browse button's own green (51, 204, 51) must not pass for it.
 TOLERANCE = 5
-# Outside the ASCII range, in both the folder shown and the name typed: under
-# the ANSI code page 1252 the UTF-8 name would reach another file.
-DATA_NAME = "Ürlaub Grüße.txt"
+# Outside the ASCII range, in both the folder and the name typed: under the
+# ANSI code page 1252 the UTF-8 name would reach another file. Only small
+# letters: xdotool's typed capital umlauts reach wine as small ones.
+DATA_NAME = "Grüße aus Köln.txt"
 DATA = b"Quorvanta under wine\n"
 
 ARGS = None
@@ -157,7 +158,10 @@ class WindowsProgram(unittest.TestCase):
             self.wine.xdotool("key", "Return")
             deadline = time.monotonic() + 20
             while self.wine.xdotool("search", "--onlyvisible", "--name", "^Open$").stdout.split():
-                self.assertLess(time.monotonic(), deadline, "the dialog did not close")
+                if time.monotonic() > deadline:
+                    shot = os.path.join(self.root, "dialog.png")
+                    subprocess.run(["import", "-window", "root", shot], env=self.wine.env, timeout=30)
+                    self.fail(f"the dialog did not close; the screen is in {shot}")
                 time.sleep(0.2)
             del dialog
             time.sleep(1)
