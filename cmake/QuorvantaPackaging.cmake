@@ -32,6 +32,7 @@ if(NOT RSVG_CONVERT)
                       "run scripts/install-deps.sh")
 endif()
 set(QV_ICON_PNG ${CMAKE_CURRENT_BINARY_DIR}/packaging/${QV_APP_ID}.png)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 add_custom_command(
   OUTPUT ${QV_ICON_PNG}
   COMMAND ${RSVG_CONVERT} --width 128 --height 128 --output ${QV_ICON_PNG}

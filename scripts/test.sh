@@ -7,3 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Tests that need a display start their own X server; the rest run headless.
 unset DISPLAY
 ctest --test-dir "$root/build" --output-on-failure -j2
+# The Windows package, cross-built with mingw-w64 and tested under wine.
+"$root/scripts/test-windows.sh"
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a bounded fuzzing run of the units that read untrusted bytes.
+"$root/scripts/test-sanitizers.sh"
+"$root/scripts/test-fuzz.sh"
