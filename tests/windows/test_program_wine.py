@@ -16,6 +16,7 @@ import time
 import unittest
 import zipfile
 
+
 TITLE = "Quorvanta 0.9.0-beta"
 # Window coordinates of the controls in the 1200 x 800 window.
 BROWSE = (600, 174)
@@ -26,10 +27,14 @@ RESULT_GREEN = (51, 217, 51)  # Success's colour in the result line
 # The Browse button's own green (51, 204, 51) must not pass for it.
 TOLERANCE = 5
 # Outside the ASCII range, in both the folder and the name typed: under the
-# ANSI code page 1252 the UTF-8 name would reach another file. Only small
-# letters: xdotool's typed capital umlauts reach wine as small ones.
+# ANSI code page 1252 the UTF-8 name would reach another file.
+# Small letters only: a capital umlaut typed through xdotool reaches wine as
+# a small one, and wine's case-blind lookup would hide that.
 DATA_NAME = "Grüße aus Köln.txt"
 DATA = b"Quorvanta under wine\n"
+
+# X key names of the letters in the data file's folder and name.
+KEYSYMS = {"ü": "udiaeresis", "ö": "odiaeresis", "ß": "ssharp"}
 
 ARGS = None
 
@@ -54,6 +59,23 @@ class Wine:
         subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=180,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
+
+    def type_text(self, text):
+        """Types text; a letter outside ASCII is sent as its own key event,
+        with pauses: xdotool maps it onto a spare key just before pressing it,
+        and wine must see that change first or drops the letter."""
+        run = ""
+        for c in text + "\0":
+            if c != "\0" and ord(c) < 128:
+                run += c
+                continue
+            if run:
+                self.xdotool("type", "--delay", "30", run)
+                run = ""
+            if c != "\0":
+                time.sleep(0.3)
+                self.xdotool("key", "--delay", "300", KEYSYMS[c])
+                time.sleep(0.3)
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
@@ -154,7 +176,7 @@ class WindowsProgram(unittest.TestCase):
             dialog = self.wine.wait_for_window("^Open$", timeout=30)
             time.sleep(1)
             # The file name box has the focus when the dialog opens.
-            self.wine.xdotool("type", "--delay", "30", windows_path(data))
+            self.wine.type_text(windows_path(data))
             self.wine.xdotool("key", "Return")
             deadline = time.monotonic() + 20
             while self.wine.xdotool("search", "--onlyvisible", "--name", "^Open$").stdout.split():
