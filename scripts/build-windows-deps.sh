@@ -143,6 +143,7 @@ sdl_dir="$cache/libsdl2-$sdl_version"
 if [ ! -f "$sdl_dir/.built" ]; then
   log "building SDL2 (static)"
   rm -rf "$sdl_dir/build" "$sdl_dir/prefix"
+  mkdir -p "$sdl_dir"
   cmake -S "$cache/src/libsdl2-$sdl_version" -B "$sdl_dir/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$sdl_dir/prefix" \
