@@ -15,4 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 unset DISPLAY
+# Made once before the tests start: test programs started side by side must
+# not each set up the same new prefix.
+WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >/dev/null 2>&1
+WINEPREFIX="$build/wineprefix" wineserver -w
 ctest --test-dir "$build" --output-on-failure -j2
