@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Quorvanta need.
+# Installs the Debian packages that building, running and testing Quorvanta need,
+# and any further packages named as arguments (the Windows stage names its own).
 # Idempotent: when everything is present it changes nothing and touches no network.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick zenity python3 python3-xlib
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream librsvg2-bin
+  "$@"
 )
 
 missing=()
@@ -28,5 +30,6 @@ echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another install may hold the lock for a while; wait for it rather than fail.
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
