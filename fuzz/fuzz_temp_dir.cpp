@@ -1,4 +1,5 @@
 #include "fuzz_temp_dir.h"
+#include "owned.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,6 @@ void removeDir() {
     std::error_code ec;
     std::filesystem::remove_all(gDir, ec);
 }
-
-struct FileClose {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -37,7 +34,7 @@ const std::string& fuzzTempDir() {
 }
 
 void writeWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::unique_ptr<FILE, FileClose> f(std::fopen(path.c_str(), "wb"));
+    CFile f(std::fopen(path.c_str(), "wb"));
     if (!f || (size > 0 && std::fwrite(data, 1, size, f.get()) != size) || std::fflush(f.get()) != 0) {
         std::perror(path.c_str());
         std::abort();

@@ -10,6 +10,7 @@
 // OpenSSL says the signature verifies.
 
 #include "fuzz_temp_dir.h"
+#include "owned.h"
 #include "verifier.h"
 
 #include <openssl/err.h>
@@ -30,29 +31,19 @@ const char kSignedData[] = "Quorvanta signed data for fuzzing.\n";
 
 std::string gDataPath, gKeyPath, gSigPath;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct FileClose {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 enum class Reference { KeyRefused, CannotVerify, Valid, NotValid };
 
 Reference referenceVerdict(const uint8_t* sig, size_t sigLength) {
     // The key is read the way the engine reads it, through a C file handle:
     // the PEM parser is OpenSSL's, and so is its handling of odd bytes.
-    std::unique_ptr<EVP_PKEY, PkeyFree> key;
+    Pkey key;
     {
-        std::unique_ptr<FILE, FileClose> f(std::fopen(gKeyPath.c_str(), "r"));
+        CFile f(std::fopen(gKeyPath.c_str(), "r"));
         if (!f) std::abort();
         key.reset(PEM_read_PUBKEY(f.get(), nullptr, nullptr, nullptr));
     }
     if (!key) return Reference::KeyRefused;
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx) std::abort();
     if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return Reference::CannotVerify;

@@ -2,6 +2,7 @@
 
 #include "file_map.h"
 #include "file_utils.h"
+#include "owned.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -40,19 +41,6 @@ Verifier::TestSeam::Hook gTestHook = nullptr;
 void reachTestPoint(Verifier::TestSeam::Point point, const std::string& path) {
     if (gTestHook != nullptr) gTestHook(point, path);
 }
-
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using CFile = std::unique_ptr<FILE, FileClose>;
 
 // Declared first in each public operation so that it runs last, after every
 // OpenSSL object of the call has been freed: the caller never inherits errors.

@@ -3,6 +3,7 @@
 // made here with keys generated for this run.
 
 #include "file_utils.h"
+#include "owned.h"
 #include "temp_dir.h"
 #include "verifier.h"
 
@@ -43,10 +44,6 @@ constexpr uint64_t kHashLimit = 64424509440ULL;
 constexpr uint64_t kSignedDataLimit = 10737418240ULL;
 constexpr size_t kMiB = 1048576;
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
@@ -54,10 +51,6 @@ using Bio = std::unique_ptr<BIO, BioFree>;
 struct X509Free {
     void operator()(X509* cert) const { X509_free(cert); }
 };
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 // Deterministic bytes that cover every value, so that piece boundaries and
 // byte order both matter to the digest.

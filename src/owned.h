@@ -1,0 +1,21 @@
+#pragma once
+// Owners for the C objects the engine and its tests hold: each is freed by
+// its owner on every path out of the scope that made it.
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <memory>
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using CFile = std::unique_ptr<FILE, FileClose>;
