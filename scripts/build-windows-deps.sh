@@ -14,7 +14,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 triplet=x86_64-w64-mingw32
 jobs="$(nproc)"
 
-cache_root="${QUORVANTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvanta-windows}"
+# HOME may be unset in a bare environment (a CI runner's): take it from the
+# password database then.
+home="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+cache_root="${QUORVANTA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/quorvanta-windows}"
 gcc_version="$($triplet-gcc-posix -dumpfullversion)"
 cache="$cache_root/mingw-gcc-$gcc_version"
 mkdir -p "$cache"
