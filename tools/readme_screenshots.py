@@ -15,17 +15,10 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "program"))
+from layout import (BROWSE, HASH_FIELD, ICON_SQUARE, PUBLIC_KEY_FIELD, SIGNATURE_FIELD,  # noqa: E402
+                    SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
 from xsession import XSession  # noqa: E402
 
-# Window-relative positions of the widgets, from the layout of the default
-# 1200 x 800 window (the same numbers the UI tests read back).
-BROWSE = (600, 178)
-HASH_FIELD = (300, 418)
-VERIFY_HASH = (115, 575)
-SIGNATURE_TAB = (335, 280)
-KEY_FIELD = (600, 345)
-SIG_FIELD = (600, 395)
-VERIFY_SIGNATURE = (95, 434)
 
 
 def main():
@@ -91,9 +84,9 @@ def main():
         run(lambda *a: None, 1.0, "window.png")
         for kind, name in [("video", "holiday.mp4"), ("audio", "interview.mp3"), ("image", "sunset.png"),
                            ("document", "report.pdf"), ("unknown", "archive.tar.zst")]:
-            # The icon square: 200 x 200, 20 pixels in from the right and bottom.
+            x0, y0, w, h = ICON_SQUARE
             run(lambda x, wid, click, choose, n=name: choose(files[n]), 0.7, f"icon_{kind}.png",
-                crop="200x200+980+580")
+                crop=f"{w}x{h}+{x0}+{y0}")
 
         def verify_hash(x, wid, click, choose):
             choose(files["report.pdf"])
@@ -106,9 +99,9 @@ def main():
         def verify_signature(x, wid, click, choose):
             choose(files["archive.tar.zst"])
             click(SIGNATURE_TAB)
-            click(KEY_FIELD)
+            click(PUBLIC_KEY_FIELD)
             x.xdotool("type", "--delay", "5", pub)
-            click(SIG_FIELD)
+            click(SIGNATURE_FIELD)
             x.xdotool("type", "--delay", "5", sig)
             click(VERIFY_SIGNATURE)
 

@@ -14,40 +14,13 @@ import time
 import unittest
 
 from xdnd_drag import drag_paths, xdnd_version
+from layout import (BELOW_PANEL, BROWSE, EXIT_HASH, EXIT_SIGNATURE, HASH_FIELD, HASH_FIELD_BEYOND_64,
+                    HASH_FIELD_TEXT, HASH_TAB, HEADER_AND_ZONE_TOP, ICON_SQUARE, PUBLIC_KEY_FIELD,
+                    RESULT_LINE, SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
 from xsession import XSession, program_copy
 
 EXE = None
 SOURCE = None
-
-# Window positions (x, y) and regions (x, y, width, height) in the 1200 x 800
-# window. They follow from src/gui.cpp with ImGui's default style (8 px
-# window padding, 4 px item spacing, 13 px font): header 8..21, drop zone
-# (8, 29)-(1192, 229) with Browse 80 x 30 centred 130 px below its top, tab
-# buttons 200 x 40 at y 257, the 300 px tab panel at y 309..609, the result
-# line two spacings below it. Checked against a screenshot of the program.
-BROWSE = (600, 174)
-# Nothing above Browse ever changes.
-HEADER_AND_ZONE_TOP = (0, 0, 1200, 150)
-HASH_TAB = (108, 277)
-SIGNATURE_TAB = (316, 277)
-# Hash tab: the field is the second item after the check boxes; the button
-# row lies 250 px below the panel's top.
-HASH_FIELD = (500, 419)
-HASH_FIELD_TEXT = (16, 410, 450, 20)
-HASH_FIELD_BEYOND_64 = (480, 410, 640, 20)
-VERIFY_HASH = (83, 576)
-EXIT_HASH = (248, 576)
-# Signature tab: the two path fields under their labels, then the button row.
-PUBLIC_KEY_FIELD = (600, 345)
-SIGNATURE_FIELD = (600, 395)
-VERIFY_SIGNATURE = (98, 434)
-EXIT_SIGNATURE = (278, 434)
-# Result line (text 621..634) and, below the panel and left of the icon,
-# where the File Information block is drawn.
-RESULT_LINE = (8, 617, 950, 20)
-BELOW_PANEL = (8, 613, 960, 180)
-# The icon's 200 x 200 square, 20 px in from the right and bottom edges.
-ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
 
 GREEN = (51, 217, 51)    # (0.2, 0.85, 0.2): success
 RED = (230, 51, 51)      # (0.9, 0.2, 0.2): mismatch, invalid signature

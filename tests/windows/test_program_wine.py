@@ -16,13 +16,11 @@ import time
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "program"))
+from layout import BROWSE, EXIT_HASH, HASH_FIELD, VERIFY_HASH  # noqa: E402
+from xsession import XSession  # noqa: E402
 
 TITLE = "Quorvanta 0.9.0-beta"
-# Window coordinates of the controls in the 1200 x 800 window.
-BROWSE = (600, 174)
-HASH_FIELD = (500, 419)
-VERIFY_HASH = (83, 576)
-EXIT = (248, 576)
 RESULT_GREEN = (51, 217, 51)  # Success's colour in the result line
 # The Browse button's own green (51, 204, 51) must not pass for it.
 TOLERANCE = 5
@@ -39,23 +37,13 @@ KEYSYMS = {"ü": "udiaeresis", "ö": "odiaeresis", "ß": "ssharp"}
 ARGS = None
 
 
-class Wine:
-    """Xvfb on a free display and a fresh wine prefix, both ended at close."""
+class Wine(XSession):
+    """A private X server and a fresh wine prefix, both ended at close."""
 
     def __init__(self, root):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as reported:
-            number = reported.readline().strip()
-        if not number:
-            self.xvfb.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=f":{number}", WINEPREFIX=os.path.join(root, "prefix"),
-                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
-        self.env.pop("SDL_VIDEODRIVER", None)
+        super().__init__()
+        self.env.update(WINEPREFIX=os.path.join(root, "prefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
         subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=180,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
@@ -79,20 +67,14 @@ class Wine:
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
-        self.xvfb.terminate()
-        try:
-            self.xvfb.wait(10)
-        except subprocess.TimeoutExpired:
-            self.xvfb.kill()
+        super().close()
 
     def start(self, folder):
         return subprocess.Popen(["wine", os.path.join(folder, "quorvanta.exe")], cwd=folder, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    def xdotool(self, *args, timeout=30):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=timeout)
-
     def wait_for_window(self, name, timeout=60):
+        """Only a mapped window: wine creates hidden ones of the same name."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             ids = self.xdotool("search", "--onlyvisible", "--name", name).stdout.split()
@@ -200,7 +182,7 @@ class WindowsProgram(unittest.TestCase):
             # One line of text: a few hundred pixels of the exact colour.
             self.assertGreater(after, 200, f"no green result line in {shot}")
 
-            self.wine.click(window, *EXIT)
+            self.wine.click(window, *EXIT_HASH)
             status, _, err = wait_exit(program)
         finally:
             if program.poll() is None:
