@@ -18,12 +18,19 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
+    // Opens a regular file and nothing else. The kind is checked on the open
+    // file, never on the name before it, and opening does not wait on a FIFO:
+    // a name swapped for a FIFO or a device cannot change what is then read.
     bool open(const std::string& path);
     bool size(uint64_t& bytes) const;
 
     // Fills up to length bytes. The count is below length only at the end of
     // the file; -1 means a read error, which must never pass for the end.
     long long readPiece(unsigned char* buffer, size_t length);
+
+    // Reads up to length bytes from offset on, like readPiece. Afterwards the
+    // position that readPiece goes on from is unspecified.
+    long long readAt(unsigned char* buffer, size_t length, uint64_t offset);
 
     // The descriptor, or the handle's value; -1 when nothing is open.
     intptr_t native() const { return native_; }
@@ -54,7 +61,8 @@ private:
 // Runs check(context) while the view [begin, begin + length) is read. A fault
 // inside the view that the platform can report becomes Faulted instead of
 // ending the process; NotInstalled means the guard could not be set up and
-// the check did not run.
+// the check did not run. The guard's state is process-wide: it serves one
+// thread at a time (the program and qv-verify have one).
 enum class GuardOutcome { Completed, Faulted, NotInstalled };
 GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result);
 

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+#include <pthread.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,9 +26,17 @@ InputFile::~InputFile() {
 bool InputFile::open(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
     native_ = fd;
     // Only advice for the read-ahead; a refusal changes nothing we rely on.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -55,6 +65,23 @@ long long InputFile::readPiece(unsigned char* buffer, size_t length) {
     return static_cast<long long>(filled);
 }
 
+long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
+    size_t filled = 0;
+    while (filled < length) {
+        if (offset + filled > static_cast<uint64_t>(INT64_MAX)) return -1;
+        const ssize_t n = ::pread(descriptorOf(native_), buffer + filled, length - filled,
+                                  static_cast<off_t>(offset + filled));
+        if (n > 0) {
+            filled += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return static_cast<long long>(filled);
+}
+
 ReadOnlyMap::~ReadOnlyMap() {
     if (data_ != nullptr) ::munmap(data_, length_);
 }
@@ -72,7 +99,10 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 // A mapped file that shrinks, or whose pages cannot be read from the device,
 // raises SIGBUS on access. The guard turns such a fault inside the mapping
 // into a result of the one call it wraps; the handler is installed for that
-// call only and the previous one is put back afterwards.
+// call only and the previous one is put back afterwards. A fault raised while
+// SIGBUS is blocked is not delivered but kills the process, and the mask is
+// inherited through exec: the guard unblocks it for the call and puts the
+// caller's mask back after.
 namespace {
 
 sigjmp_buf gFaultJump;
@@ -103,6 +133,14 @@ GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     if (::sigaction(SIGBUS, &action, &gPreviousBusAction) != 0) return GuardOutcome::NotInstalled;
+    sigset_t busOnly;
+    sigemptyset(&busOnly);
+    sigaddset(&busOnly, SIGBUS);
+    sigset_t callerMask;
+    if (::pthread_sigmask(SIG_UNBLOCK, &busOnly, &callerMask) != 0) {
+        ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+        return GuardOutcome::NotInstalled;
+    }
 
     gGuardBegin = begin;
     gGuardEnd = begin + length;
@@ -115,6 +153,7 @@ GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(
     }
     gGuardArmed = 0;
     ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
     return outcome;
 }
 

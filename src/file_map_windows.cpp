@@ -51,6 +51,26 @@ long long InputFile::readPiece(unsigned char* buffer, size_t length) {
     return static_cast<long long>(filled);
 }
 
+long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
+    size_t filled = 0;
+    while (filled < length) {
+        const size_t left = length - filled;
+        const DWORD request = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        const uint64_t at = offset + filled;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(handleOf(native_), buffer + filled, request, &got, &where)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        filled += got;
+    }
+    return static_cast<long long>(filled);
+}
+
 ReadOnlyMap::~ReadOnlyMap() {
     if (data_ != nullptr) ::UnmapViewOfFile(data_);
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -18,26 +17,35 @@ bool isRegularFile(const std::string& path) {
 }
 
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
-    if (!isRegularFile(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return false;
+    platform::InputFile file;
+    uint64_t size = 0;
+    if (!file.open(path) || !file.size(size)) return false;
+    // Refused here, before any allocation: on Linux memory is promised before
+    // it exists, so a huge reservation would not fail but end the process later.
+    if (size > maxBytes) return false;
+    return readToEnd(file, maxBytes, bytes);
+}
 
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    if (end < 0) return false;
-    // Refused here, before the allocation: on Linux memory is promised before
-    // it exists, so a huge resize would not fail but end the process later.
-    if (static_cast<uint64_t>(end) > maxBytes) return false;
-    in.seekg(0, std::ios::beg);
-    if (!in) return false;
-
+bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes) {
+    // The size the file reports is only a hint: /proc and /sys files report 0
+    // or a page, and a file may grow while it is read.
+    constexpr size_t kStep = 65536;
+    std::vector<unsigned char> content;
     try {
-        bytes.resize(static_cast<size_t>(end));
+        for (;;) {
+            const size_t used = content.size();
+            content.resize(used + kStep);
+            const long long n = file.readPiece(content.data() + used, kStep);
+            if (n < 0) return false;
+            content.resize(used + static_cast<size_t>(n));
+            if (content.size() > maxBytes) return false;
+            if (static_cast<size_t>(n) < kStep) break;
+        }
     } catch (const std::exception&) {
         return false;
     }
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(end));
-    return in.good();
+    bytes.swap(content);
+    return true;
 }
 
 }  // namespace FileUtils

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "file_map.h"
+
 // Kind of the selected file, chosen from its extension.
 enum class FileIcon : int32_t {
     Unknown = 0,
@@ -33,10 +35,18 @@ namespace FileUtils {
 bool isRegularFile(const std::string& path);
 
 // Reads the whole file into bytes. True exactly when bytes then holds the
-// file's entire content; on a failed opening test bytes is left untouched.
-// A file larger than maxBytes is refused before anything is allocated for it.
+// file's entire content, at most maxBytes of it; on any failure bytes is left
+// untouched. Only a regular file is read (see platform::InputFile::open). A
+// file whose size is over maxBytes is refused before anything is allocated
+// for it, and one that holds more than it reports is read to its end but no
+// further than maxBytes.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
               uint64_t maxBytes = UINT64_MAX);
+
+// Reads an open file from its current position to the end. False on a read
+// error, or as soon as more than maxBytes have arrived; bytes is then
+// untouched.
+bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes);
 
 }  // namespace FileUtils
 

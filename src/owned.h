@@ -2,6 +2,7 @@
 // Owners for the C objects the engine and its tests hold: each is freed by
 // its owner on every path out of the scope that made it.
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -13,9 +14,13 @@ struct MdCtxFree {
 struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
 struct FileClose {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using Bio = std::unique_ptr<BIO, BioFree>;
 using CFile = std::unique_ptr<FILE, FileClose>;

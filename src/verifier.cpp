@@ -9,21 +9,18 @@
 #include <openssl/pem.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr size_t kPieceSize = 1048576;                    // 1 MiB
 constexpr uint64_t kHashSizeLimit = 64424509440ULL;       // 60 GiB
 constexpr uint64_t kSignedDataLimit = 10737418240ULL;     // 10 GiB
 constexpr uint64_t kSignatureFileLimit = 1048576;         // far above any real signature
+constexpr uint64_t kKeyFileLimit = 1048576;               // far above any real public key
+constexpr uint64_t kInMemoryLimit = 1048576;              // one-shot checks read this much whole
 
 const char* const kHashMatches = "Hash matches. File integrity verified.";
 const char* const kHashMismatch = "Hash mismatch. File may have been modified.";
@@ -55,15 +52,19 @@ std::unique_ptr<unsigned char[]> newPieceBuffer() {
     return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kPieceSize]);
 }
 
-enum class StreamOutcome { Done, ReadError, Refused };
+enum class StreamOutcome { Done, ReadError, Refused, TooLong };
 
 // Feeds the file to update() in 1 MiB pieces through the one buffer. The end of
-// the file ends the loop; a read error or a refused piece ends it as a failure.
+// the file ends the loop; a read error, a refused piece, or more than limit
+// bytes (a file that grew after it was measured) end it as a failure.
 template <typename Update>
-StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, Update update) {
+StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, uint64_t limit, Update update) {
+    uint64_t total = 0;
     for (;;) {
         const long long n = file.readPiece(buffer, kPieceSize);
         if (n < 0) return StreamOutcome::ReadError;
+        total += static_cast<uint64_t>(n);
+        if (total > limit) return StreamOutcome::TooLong;
         if (n > 0 && !update(buffer, static_cast<size_t>(n))) return StreamOutcome::Refused;
         if (static_cast<size_t>(n) < kPieceSize) return StreamOutcome::Done;
     }
@@ -104,23 +105,22 @@ int runOneShot(void* context) {
     return EVP_DigestVerify(call->ctx, call->signature, call->signatureLength, call->data, call->dataLength);
 }
 
-VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, const std::vector<unsigned char>& signature,
-                                 const std::string& path) {
-    uint64_t size = 0;
-    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
-    // The file reopened for the check may not be the one measured before.
-    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
-
-    OneShotCall call{ctx, signature.data(), signature.size(), nullptr, 0};
-    int result = -1;
-    if (size == 0) {
-        // An empty view cannot be mapped, but the file is still read once: a file
-        // that cannot be read must not be judged as the empty message.
-        unsigned char probe = 0;
-        if (file.readPiece(&probe, 1) < 0) return {VerificationStatus::FileError, kReadFailed};
-        call.data = &probe;
-        result = runOneShot(&call);
-        return verdict(result);
+// The message must be exactly the bytes the file holds. A small file is read
+// into memory to its end, whatever size it reports (/proc and /sys files
+// report 0 or a whole page, and cannot be mapped). A larger one is mapped at
+// the size measured, and afterwards must still have that size and nothing
+// past it: in the last page, bytes beyond a new end read as zeros, and a file
+// that grew would have been judged on its first part only.
+VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uint64_t size,
+                                 const std::vector<unsigned char>& signature, const std::string& path) {
+    static const unsigned char kNoBytes = 0;
+    OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
+    if (size <= kInMemoryLimit) {
+        std::vector<unsigned char> bytes;
+        if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes)) return {VerificationStatus::FileError, kReadFailed};
+        if (!bytes.empty()) call.data = bytes.data();
+        call.dataLength = bytes.size();
+        return verdict(runOneShot(&call));
     }
 
     platform::ReadOnlyMap view;
@@ -128,15 +128,21 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, con
     reachTestPoint(Verifier::TestSeam::Point::AfterMap, path);
     call.data = view.data();
     call.dataLength = view.length();
+    int result = -1;
     switch (platform::runGuarded(view.data(), view.length(), runOneShot, &call, &result)) {
         case platform::GuardOutcome::Completed:
-            return verdict(result);
+            break;
         case platform::GuardOutcome::Faulted:
             return {VerificationStatus::FileError, kReadFailed};
         case platform::GuardOutcome::NotInstalled:
-            break;
+            return {VerificationStatus::CryptoError, kVerifyError};
     }
-    return {VerificationStatus::CryptoError, kVerifyError};
+    uint64_t sizeAfter = 0;
+    unsigned char probe = 0;
+    if (!file.size(sizeAfter) || sizeAfter != size || file.readAt(&probe, 1, size) != 0) {
+        return {VerificationStatus::FileError, kReadFailed};
+    }
+    return verdict(result);
 }
 
 }  // namespace
@@ -145,13 +151,10 @@ namespace Verifier {
 
 std::string computeHash(const std::string& path, const std::string& digestName) {
     ErrorQueueCleaner cleaner;
-    if (!FileUtils::isRegularFile(path)) return "";
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(fileSystemPath(path), ec);
-    if (ec || size > kHashSizeLimit) return "";
-
+    // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
-    if (!file.open(path)) return "";
+    uint64_t size = 0;
+    if (!file.open(path) || !file.size(size) || size > kHashSizeLimit) return "";
     const EVP_MD* digest = EVP_get_digestbyname(digestName.c_str());
     if (digest == nullptr) return "";
     MdCtx ctx(EVP_MD_CTX_new());
@@ -159,10 +162,12 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
     std::unique_ptr<unsigned char[]> buffer = newPieceBuffer();
     if (!buffer) return "";
 
+    reachTestPoint(TestSeam::Point::BeforeRead, path);
     EVP_MD_CTX* c = ctx.get();
-    const StreamOutcome streamed = streamFile(file, buffer.get(), [c](const unsigned char* piece, size_t length) {
-        return EVP_DigestUpdate(c, piece, length) == 1;
-    });
+    const StreamOutcome streamed =
+        streamFile(file, buffer.get(), kHashSizeLimit, [c](const unsigned char* piece, size_t length) {
+            return EVP_DigestUpdate(c, piece, length) == 1;
+        });
     if (streamed != StreamOutcome::Done) return "";
 
     unsigned char value[EVP_MAX_MD_SIZE];
@@ -182,13 +187,11 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
                                    const std::string& publicKeyPath) {
     ErrorQueueCleaner cleaner;
 
-    // Data file: opening tests and size, without reading any of its content.
-    if (!FileUtils::isRegularFile(path)) return {VerificationStatus::FileError, kReadFailed};
+    // Data file: opened once; every check is made on the open file, which is
+    // the one then read, and none of its content is read yet.
+    platform::InputFile file;
     uint64_t size = 0;
-    {
-        platform::InputFile probe;
-        if (!probe.open(path) || !probe.size(size)) return {VerificationStatus::FileError, kReadFailed};
-    }
+    if (!file.open(path) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
     std::vector<unsigned char> signature;
@@ -196,11 +199,16 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
         return {VerificationStatus::FileError, kSignatureReadFailed};
     }
 
+    // Real public keys are a few KB; anything else is refused before parsing.
+    std::vector<unsigned char> pem;
+    if (!FileUtils::readFile(publicKeyPath, pem, kKeyFileLimit)) {
+        return {VerificationStatus::FileError, kKeyOpenFailed};
+    }
     Pkey key;
     {
-        CFile keyFile(std::fopen(publicKeyPath.c_str(), "r"));
-        if (!keyFile) return {VerificationStatus::FileError, kKeyOpenFailed};
-        key.reset(PEM_read_PUBKEY(keyFile.get(), nullptr, nullptr, nullptr));
+        static const unsigned char kNoText = 0;
+        Bio text(BIO_new_mem_buf(pem.empty() ? &kNoText : pem.data(), static_cast<int>(pem.size())));
+        if (text) key.reset(PEM_read_bio_PUBKEY(text.get(), nullptr, nullptr, nullptr));
     }
     if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
 
@@ -211,20 +219,30 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
         return {VerificationStatus::CryptoError, kVerifyError};
     }
 
-    reachTestPoint(TestSeam::Point::BeforeReopen, path);
-    platform::InputFile file;
-    if (!file.open(path)) return {VerificationStatus::FileError, kReadFailed};
+    reachTestPoint(TestSeam::Point::BeforeRead, path);
+    // The file may have grown since it was measured, while the key was read.
+    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
-    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, signature, path);
+    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, signature, path);
 
     std::unique_ptr<unsigned char[]> buffer = newPieceBuffer();
     if (!buffer) return {VerificationStatus::FileError, kReadFailed};
     EVP_MD_CTX* c = ctx.get();
-    const StreamOutcome streamed = streamFile(file, buffer.get(), [c](const unsigned char* piece, size_t length) {
-        return EVP_DigestVerifyUpdate(c, piece, length) == 1;
-    });
-    if (streamed == StreamOutcome::ReadError) return {VerificationStatus::FileError, kReadFailed};
-    if (streamed == StreamOutcome::Refused) return {VerificationStatus::CryptoError, kVerifyError};
+    const StreamOutcome streamed =
+        streamFile(file, buffer.get(), kSignedDataLimit, [c](const unsigned char* piece, size_t length) {
+            return EVP_DigestVerifyUpdate(c, piece, length) == 1;
+        });
+    switch (streamed) {
+        case StreamOutcome::Done:
+            break;
+        case StreamOutcome::ReadError:
+            return {VerificationStatus::FileError, kReadFailed};
+        case StreamOutcome::TooLong:
+            return {VerificationStatus::FileError, kTooLarge};
+        case StreamOutcome::Refused:
+            return {VerificationStatus::CryptoError, kVerifyError};
+    }
 
     return verdict(EVP_DigestVerifyFinal(c, signature.data(), signature.size()));
 }

@@ -34,7 +34,7 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
 // concurrent change matters to signature verification. Not used by the program.
 namespace TestSeam {
 enum class Point {
-    BeforeReopen,  // the opening tests have passed; the file is about to be opened for reading
+    BeforeRead,  // every check on the open file has passed; its content is about to be read
     AfterMap,      // the file is mapped for a one-shot check; the check has not started
 };
 using Hook = void (*)(Point point, const std::string& path);

@@ -16,9 +16,12 @@
 #include <openssl/x509.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,10 +47,6 @@ constexpr uint64_t kHashLimit = 64424509440ULL;
 constexpr uint64_t kSignedDataLimit = 10737418240ULL;
 constexpr size_t kMiB = 1048576;
 
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using Bio = std::unique_ptr<BIO, BioFree>;
 struct X509Free {
     void operator()(X509* cert) const { X509_free(cert); }
 };
@@ -243,6 +242,9 @@ TEST(VerifyHash, EveryFailureIsFileError) {
         {dir.file("missing"), "SHA256"},
         {data, "SHA4"},
         {data, ""},
+        // Named by OpenSSL, but not supplied by its default provider: the
+        // failed set-up must not leave its errors behind.
+        {data, "MD4"},
     // Linux-only cases: Windows has neither FIFOs nor /proc/self/mem.
 #ifndef _WIN32
         {dir.file("fifo"), "SHA256"},  // would block if it were opened
@@ -264,6 +266,37 @@ TEST(ComputeHash, OneByteOverSixtyGiBIsRefusedBeforeAnyRead) {
     const std::string path = sparseFile(dir, "huge", kHashLimit + 1);
     EXPECT_EQ(Verifier::computeHash(path, "SHA256"), "");
     expectOutcome(Verifier::verifyHash(path, "", "SHA256"), VerificationStatus::FileError, kReadFailed);
+}
+
+int gReachedRead = 0;
+void shrinkToAbcBeforeRead(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point != Verifier::TestSeam::Point::BeforeRead) return;
+    ++gReachedRead;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+}
+
+// The limit is checked on the size, before reading: the seam then cuts the
+// accepted file down so that its digest takes no time.
+TEST(ComputeHash, SixtyGiBLimitIsInclusive) {
+    TempDir dir;
+    const struct {
+        uint64_t size;
+        std::string digest;
+    } cases[] = {
+        {kHashLimit, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {kHashLimit + 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        gReachedRead = 0;
+        Verifier::TestSeam::setHook(shrinkToAbcBeforeRead);
+        EXPECT_EQ(Verifier::computeHash(sparseFile(dir, "limit", c.size), "SHA256"), c.digest);
+        Verifier::TestSeam::setHook(nullptr);
+        EXPECT_EQ(gReachedRead, c.digest.empty() ? 0 : 1);
+    }
 }
 
 // Digests 60 GiB: minutes. Run with --gtest_also_run_disabled_tests.
@@ -452,6 +485,9 @@ TEST_F(Signatures, FilesAreTestedInOrder) {
     const Signed s = signedFiles("RSA", "ordered");
     const std::string missing = dir.file("missing");
     const std::string bigSignature = sparseFile(dir, "big.sig", kMiB + 1);
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+#endif
     struct Case {
         const char* what;
         std::string data, signature, publicKey;
@@ -468,6 +504,19 @@ TEST_F(Signatures, FilesAreTestedInOrder) {
         // Signatures are small by nature; a larger file is never held in memory.
         {"signature over 1 MiB", s.data, bigSignature, missing, VerificationStatus::FileError, kSignatureReadFailed},
         {"key missing", s.data, s.signature, missing, VerificationStatus::FileError, kKeyOpenFailed},
+        {"key is a folder", s.data, s.signature, dir.path(), VerificationStatus::FileError, kKeyOpenFailed},
+        // Public keys are a few KB: a larger file is refused before it is parsed.
+        {"key over 1 MiB", s.data, s.signature, sparseFile(dir, "big.pem", kMiB + 1), VerificationStatus::FileError,
+         kKeyOpenFailed},
+        {"key of exactly 1 MiB", s.data, s.signature, sparseFile(dir, "mib.pem", kMiB), VerificationStatus::CryptoError,
+         kKeyLoadFailed},
+#ifndef _WIN32
+        // Each would block if it were opened as it stands.
+        {"data is a FIFO", dir.file("fifo"), s.signature, s.publicKey, VerificationStatus::FileError, kReadFailed},
+        {"signature is a FIFO", s.data, dir.file("fifo"), s.publicKey, VerificationStatus::FileError,
+         kSignatureReadFailed},
+        {"key is a FIFO", s.data, s.signature, dir.file("fifo"), VerificationStatus::FileError, kKeyOpenFailed},
+#endif
         {"empty signature", s.data, dir.write("empty.sig", ""), s.publicKey, VerificationStatus::SignatureInvalid,
          kSignatureInvalid},
         {"signature of exactly 1 MiB", s.data, sparseFile(dir, "mib.sig", kMiB), s.publicKey,
@@ -507,6 +556,26 @@ TEST_F(Signatures, DISABLED_ExactlyTenGiBIsVerified) {
                   VerificationStatus::Success, kSignatureValid);
 }
 
+// OpenSSL's third answer, an error, is no verdict against the file: an ECDSA
+// signature must be DER, and text that is not cannot be judged.
+TEST_F(Signatures, SignatureThatCannotBeDecodedIsCryptoError) {
+    const Signed s = signedFiles("EC", "payload");
+    const struct {
+        const char* what;
+        std::string signature;
+        VerificationStatus status;
+        const char* message;
+    } cases[] = {
+        {"not DER", "this is not a DER signature", VerificationStatus::CryptoError, kVerifyError},
+        {"empty", "", VerificationStatus::CryptoError, kVerifyError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOutcome(Verifier::verifySignature(s.data, dir.write("bad.sig", c.signature), s.publicKey), c.status,
+                      c.message);
+    }
+}
+
 TEST_F(Signatures, KeyThatCannotVerifyIsCryptoError) {
     Pkey agreementKey = generateKey("X25519");
     const std::string pem = writePem(dir.file("x25519.pem"), agreementKey.get(), true);
@@ -533,23 +602,118 @@ TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
     }
 }
 
-std::string gRemovedPath;
-void removeBeforeReopen(Verifier::TestSeam::Point point, const std::string& path) {
-    if (point == Verifier::TestSeam::Point::BeforeReopen) {
-        ::unlink(path.c_str());
-        gRemovedPath = path;
+// What happens to the data file's name between the checks and the reading.
+enum class Swap { Removed, Fifo, DevZero };
+Swap gSwap = Swap::Removed;
+int gSwapped = 0;
+void swapNameBeforeRead(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point != Verifier::TestSeam::Point::BeforeRead) return;
+    ++gSwapped;
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+#ifndef _WIN32
+    if (gSwap == Swap::Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else if (gSwap == Swap::DevZero) {
+        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    }
+#endif
+}
+
+// The file that was checked is the file that is read: a name swapped after
+// the checks for nothing, a FIFO (which would block) or a link to /dev/zero
+// (which would never end) changes nothing about the answer.
+TEST_F(Signatures, NameSwappedAfterTheChecksIsNotRead) {
+#ifdef _WIN32
+    const Swap swaps[] = {Swap::Removed};  // no FIFOs, no /dev/zero
+#else
+    const Swap swaps[] = {Swap::Removed, Swap::Fifo, Swap::DevZero};
+#endif
+    for (const Swap swap : swaps) {
+        for (const char* type : {"RSA", "ED25519"}) {
+            SCOPED_TRACE(std::string(type) + " swap " + std::to_string(static_cast<int>(swap)));
+            const Signed s = signedFiles(type, "the checked bytes");
+            gSwap = swap;
+            gSwapped = 0;
+            Verifier::TestSeam::setHook(swapNameBeforeRead);
+            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
+                          kSignatureValid);
+            EXPECT_EQ(gSwapped, 1);
+            Verifier::TestSeam::setHook(nullptr);
+            ::unlink(s.data.c_str());
+        }
+        SCOPED_TRACE("digest, swap " + std::to_string(static_cast<int>(swap)));
+        const std::string data = dir.write("hashed", "abc");
+        gSwap = swap;
+        gSwapped = 0;
+        Verifier::TestSeam::setHook(swapNameBeforeRead);
+        EXPECT_EQ(Verifier::computeHash(data, "SHA256"),
+                  "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        EXPECT_EQ(gSwapped, 1);
+        Verifier::TestSeam::setHook(nullptr);
+        ::unlink(data.c_str());
     }
 }
 
-TEST_F(Signatures, DataRemovedBeforeStreamingIsFileError) {
+uint64_t gGrowTo = 0;
+void growBeforeRead(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point != Verifier::TestSeam::Point::BeforeRead) return;
+    ++gReachedRead;
+    // Accepted files are cut down to the empty file, whose signature the case holds.
+    std::error_code ec;
+    std::filesystem::resize_file(path, gGrowTo, ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
+// The 10 GiB limit for both ways of checking: on the size measured first, and
+// again on the size when reading starts (the file may have grown meanwhile).
+TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
     for (const char* type : {"RSA", "ED25519"}) {
-        SCOPED_TRACE(type);
         const Signed s = signedFiles(type, "");
-        gRemovedPath.clear();
-        Verifier::TestSeam::setHook(removeBeforeReopen);
-        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
-                      kReadFailed);
-        EXPECT_EQ(gRemovedPath, s.data);
+        const struct {
+            const char* what;
+            uint64_t size, growTo;
+            VerificationStatus status;
+            const char* message;
+        } cases[] = {
+            {"exactly 10 GiB", kSignedDataLimit, 0, VerificationStatus::Success, kSignatureValid},
+            {"one byte more", kSignedDataLimit + 1, 0, VerificationStatus::FileError, kTooLarge},
+            {"grown past it before reading", 3, kSignedDataLimit + 1, VerificationStatus::FileError, kTooLarge},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(type) + ", " + c.what);
+            const std::string data = sparseFile(dir, "big", c.size);
+            gGrowTo = c.growTo;
+            gReachedRead = 0;
+            Verifier::TestSeam::setHook(growBeforeRead);
+            expectOutcome(Verifier::verifySignature(data, s.signature, s.publicKey), c.status, c.message);
+            Verifier::TestSeam::setHook(nullptr);
+            EXPECT_EQ(gReachedRead, c.size > kSignedDataLimit ? 0 : 1);
+        }
+    }
+}
+
+// Files whose reported size is not what they hold: /proc reports 0, /sys a
+// whole page. Every key type must judge the bytes that are really there, and
+// a signature of the empty message must never pass for them.
+TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
+    for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        // Read here by the stream library, which reads to the end whatever size
+        // the file reports.
+        std::ifstream in(path, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.is_open() || content.empty()) {
+            std::printf("skipped %s: not readable here\n", path);
+            continue;
+        }
+        for (const char* type : {"RSA", "EC", "ED25519", "ED448"}) {
+            SCOPED_TRACE(std::string(type) + " over " + path);
+            const Signed s = signedFiles(type, content);
+            expectOutcome(Verifier::verifySignature(path, s.signature, s.publicKey), VerificationStatus::Success,
+                          kSignatureValid);
+            const std::string emptyMessage = dir.write("empty-message.sig", sign(key(type), ""));
+            expectOutcome(Verifier::verifySignature(path, emptyMessage, s.publicKey),
+                          VerificationStatus::SignatureInvalid, kSignatureInvalid);
+        }
     }
 }
 
@@ -579,36 +743,69 @@ TEST_F(Signatures, MappedFileCannotShrink) {
     }
 }
 #else
-int gShrunk = 0;
-void shrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
-    if (point == Verifier::TestSeam::Point::AfterMap) {
-        EXPECT_EQ(::truncate(path.c_str(), 0), 0);
-        ++gShrunk;
-    }
+enum class Change { Emptied, LastByteCut, ByteAppended };
+Change gChange = Change::Emptied;
+int gChanged = 0;
+void changeAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point != Verifier::TestSeam::Point::AfterMap) return;
+    ++gChanged;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const off_t newSize = gChange == Change::Emptied       ? 0
+                          : gChange == Change::LastByteCut ? st.st_size - 1
+                                                           : st.st_size + 1;
+    ASSERT_EQ(::truncate(path.c_str(), newSize), 0);
 }
 
 void callerBusHandler(int) {}
 
-TEST_F(Signatures, FileShrunkWhileMappedIsFileError) {
-    // The caller's own SIGBUS action must be back in place after each call.
+// A mapped file that changes length under the check is never judged: pages
+// past a new end fault, bytes past it in the last page read as zeros, and
+// bytes past the mapped length would not be seen at all.
+TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
+    // The caller's own SIGBUS action and mask must be back in place after each
+    // call; a caller with SIGBUS blocked must still get an answer, not a kill.
     struct sigaction caller;
     std::memset(&caller, 0, sizeof caller);
     caller.sa_handler = callerBusHandler;
     sigemptyset(&caller.sa_mask);
     struct sigaction original;
     ASSERT_EQ(::sigaction(SIGBUS, &caller, &original), 0);
-    for (const char* type : {"ED25519", "ED448"}) {
-        SCOPED_TRACE(type);
-        const Signed s = signedFiles(type, patterned(3 * kMiB, 5));
-        gShrunk = 0;
-        Verifier::TestSeam::setHook(shrinkAfterMap);
-        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
-                      kReadFailed);
-        EXPECT_EQ(gShrunk, 1);
-        struct sigaction after;
-        ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
-        EXPECT_EQ(after.sa_handler, callerBusHandler);
-        EXPECT_EQ(after.sa_flags & SA_SIGINFO, 0);
+    sigset_t originalMask;
+    ASSERT_EQ(::sigprocmask(SIG_SETMASK, nullptr, &originalMask), 0);
+    const struct {
+        Change change;
+        bool busBlocked;
+    } cases[] = {
+        {Change::Emptied, false},
+        {Change::Emptied, true},
+        {Change::LastByteCut, false},
+        {Change::ByteAppended, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* type : {"ED25519", "ED448"}) {
+            SCOPED_TRACE(std::string(type) + " change " + std::to_string(static_cast<int>(c.change)) +
+                         (c.busBlocked ? ", SIGBUS blocked" : ""));
+            // Over the size that is read into memory, so that it is mapped.
+            const Signed s = signedFiles(type, patterned(3 * kMiB + 100, 5));
+            sigset_t mask = originalMask;
+            if (c.busBlocked) sigaddset(&mask, SIGBUS);
+            ASSERT_EQ(::sigprocmask(SIG_SETMASK, &mask, nullptr), 0);
+            gChange = c.change;
+            gChanged = 0;
+            Verifier::TestSeam::setHook(changeAfterMap);
+            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
+                          kReadFailed);
+            Verifier::TestSeam::setHook(nullptr);
+            EXPECT_EQ(gChanged, 1);
+            sigset_t after;
+            ASSERT_EQ(::sigprocmask(SIG_SETMASK, &originalMask, &after), 0);
+            EXPECT_EQ(sigismember(&after, SIGBUS), c.busBlocked ? 1 : 0);
+            struct sigaction afterAction;
+            ASSERT_EQ(::sigaction(SIGBUS, nullptr, &afterAction), 0);
+            EXPECT_EQ(afterAction.sa_handler, callerBusHandler);
+            EXPECT_EQ(afterAction.sa_flags & SA_SIGINFO, 0);
+        }
     }
     ::sigaction(SIGBUS, &original, nullptr);
 }
