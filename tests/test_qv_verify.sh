@@ -43,6 +43,22 @@ expect "sig, tampered" "2 Signature invalid. File may have been tampered with." 
     "$qv" sig "$dir/data" "$dir/data.sig" "$dir/pub.pem"
 expect "sig, missing data" "3 Failed to read file." 3 "$qv" sig "$dir/missing" "$dir/data.sig" "$dir/pub.pem"
 
+# Each file is checked on what it is when opened, and read as it is: no wait
+# on a FIFO, no key file over 1 MiB, and files that misreport their size
+# (/proc reports 0, /sys a whole page) judged on the bytes they hold.
+mkfifo "$dir/fifo"
+truncate -s 1048577 "$dir/big.pem"
+expect "check, FIFO" "3 Failed to read file." 3 "$qv" check "$dir/fifo" "$abc_sha256" SHA256
+expect "sig, FIFO data" "3 Failed to read file." 3 "$qv" sig "$dir/fifo" "$dir/data.sig" "$dir/pub.pem"
+expect "sig, FIFO key" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/fifo"
+expect "sig, key over 1 MiB" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/big.pem"
+for held in /proc/version /sys/kernel/mm/transparent_hugepage/enabled; do
+    [ -r "$held" ] || continue
+    cat "$held" >"$dir/held"
+    openssl pkeyutl -sign -rawin -inkey "$dir/key.pem" -in "$dir/held" -out "$dir/held.sig"
+    expect "sig, bytes of $held" "0 Signature valid. File is authentic." 0 "$qv" sig "$held" "$dir/held.sig" "$dir/pub.pem"
+done
+
 expect "usage" "" 64 "$qv" check "$dir/abc" "$abc_sha256"
 if ! grep -q '^usage: qv-verify' "$dir/stderr"; then
     echo "FAIL usage: no usage line on standard error"
