@@ -1,8 +1,10 @@
 // The guard around a check that reads a mapped view: a device error inside the
 // view (EXCEPTION_IN_PAGE_ERROR) becomes Faulted, and every other exception
 // goes on to the handlers behind it. The check raises the exception itself, as
-// the system would for a page the device failed to deliver; a handler installed
-// last in line by the fixture stands for whatever would otherwise see it.
+// the system would for a page the device failed to deliver: wine reports a
+// page of a mapped file that it cannot read (one cut off from under the view)
+// as an access violation, so no real in-page error can be had under it. A handler installed last in line by the fixture
+// stands for whatever would otherwise see the exception.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -19,7 +21,11 @@ namespace {
 // Status of a device that went away, as the system reports it with the fault.
 constexpr ULONG_PTR kDeviceGone = 0xC000009D;  // STATUS_DEVICE_NOT_CONNECTED
 
-unsigned char gView[4096];
+// The view lies inside a larger block, so that the addresses on either side
+// of it are ordinary addresses too.
+unsigned char gMemory[3 * 4096];
+unsigned char* const gView = gMemory + 4096;
+constexpr size_t kViewLength = 4096;
 
 struct Raise {
     DWORD code;
@@ -75,8 +81,8 @@ struct RaiseCase {
 const RaiseCase kRaiseCases[] = {
     {"in-page error at the first byte", EXCEPTION_IN_PAGE_ERROR, 0, true},
     {"in-page error in the middle", EXCEPTION_IN_PAGE_ERROR, 1000, true},
-    {"in-page error at the last byte", EXCEPTION_IN_PAGE_ERROR, sizeof gView - 1, true},
-    {"in-page error one past the end", EXCEPTION_IN_PAGE_ERROR, sizeof gView, false},
+    {"in-page error at the last byte", EXCEPTION_IN_PAGE_ERROR, kViewLength - 1, true},
+    {"in-page error one past the end", EXCEPTION_IN_PAGE_ERROR, kViewLength, false},
     {"in-page error just before the view", EXCEPTION_IN_PAGE_ERROR, -1, false},
     {"access violation inside the view", EXCEPTION_ACCESS_VIOLATION, 1000, false},
 };
@@ -87,7 +93,7 @@ TEST_F(FaultGuard, OnlyADeviceErrorInsideTheViewIsTurnedIntoFaulted) {
         gSeenBehind = 0;
         Raise raise{c.code, gView + c.offset};
         int result = -1;
-        const platform::GuardOutcome outcome = platform::runGuarded(gView, sizeof gView, raisingCheck, &raise, &result);
+        const platform::GuardOutcome outcome = platform::runGuarded(gView, kViewLength, raisingCheck, &raise, &result);
         if (c.swallowed) {
             EXPECT_EQ(outcome, platform::GuardOutcome::Faulted);
             EXPECT_EQ(gSeenBehind, 0);
@@ -128,7 +134,7 @@ int returnsSeven(void*) { return 7; }
 TEST_F(FaultGuard, NothingIsLeftArmedAfterEitherOutcome) {
     Raise inside{EXCEPTION_IN_PAGE_ERROR, gView + 10};
     int result = -1;
-    ASSERT_EQ(platform::runGuarded(gView, sizeof gView, raisingCheck, &inside, &result),
+    ASSERT_EQ(platform::runGuarded(gView, kViewLength, raisingCheck, &inside, &result),
               platform::GuardOutcome::Faulted);
     // The same fault outside any guarded call reaches the handler behind, and
     // the program goes on after it.
@@ -136,12 +142,12 @@ TEST_F(FaultGuard, NothingIsLeftArmedAfterEitherOutcome) {
     EXPECT_EQ(gSeenBehind, 1);
 
     // A fault after a completed call, too, and the guard still works afterwards.
-    ASSERT_EQ(platform::runGuarded(gView, sizeof gView, returnsSeven, nullptr, &result),
+    ASSERT_EQ(platform::runGuarded(gView, kViewLength, returnsSeven, nullptr, &result),
               platform::GuardOutcome::Completed);
     EXPECT_EQ(result, 7);
     raiseAt(inside);
     EXPECT_EQ(gSeenBehind, 2);
-    EXPECT_EQ(platform::runGuarded(gView, sizeof gView, raisingCheck, &inside, &result),
+    EXPECT_EQ(platform::runGuarded(gView, kViewLength, raisingCheck, &inside, &result),
               platform::GuardOutcome::Faulted);
     EXPECT_EQ(gSeenBehind, 2);
 }
@@ -164,7 +170,7 @@ int checkWithOtherThreadFaulting(void* context) {
 TEST_F(FaultGuard, AFaultOnAnotherThreadIsNotTaken) {
     Raise inside{EXCEPTION_IN_PAGE_ERROR, gView + 10};
     int result = -1;
-    EXPECT_EQ(platform::runGuarded(gView, sizeof gView, checkWithOtherThreadFaulting, &inside, &result),
+    EXPECT_EQ(platform::runGuarded(gView, kViewLength, checkWithOtherThreadFaulting, &inside, &result),
               platform::GuardOutcome::Completed);
     EXPECT_EQ(result, kResumedResult);
     EXPECT_EQ(gSeenBehind, 1);
