@@ -91,7 +91,9 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 // __builtin_setjmp returns twice (every callee-saved register, XMM6-15
 // included, is saved by runGuarded and reloaded at the receiver). The frames
 // it drops are the check's and OpenSSL's C frames below it, which hold nothing
-// to clean up, as with siglongjmp on Linux.
+// to clean up, as with siglongjmp on Linux. Both jumps go where no return
+// address leads, which hardware-enforced stack protection would refuse; the
+// program is not marked compatible with it, so Windows does not enforce it.
 //
 // The guard's state is process-wide, so it serves one thread at a time (the
 // program has one thread); a fault on any other thread is left alone.
