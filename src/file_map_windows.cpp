@@ -1,4 +1,5 @@
-// Windows: file handles, a file-mapping view, and no fault guard (see below).
+// Windows: file handles, a file-mapping view, and a guard against a device
+// that fails to deliver a page of such a view.
 #include "file_map.h"
 
 #include <windows.h>
@@ -89,14 +90,87 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 }
 
 // Windows refuses to shrink a file while a view of it is mapped (the call
-// fails with ERROR_USER_MAPPED_FILE), so the fault that the Linux build guards
-// against, a page past the file's new end, cannot happen here: the SIGBUS
-// guard has no counterpart and the check simply runs. A device that fails to
-// deliver a page of the view would still raise EXCEPTION_IN_PAGE_ERROR, which
-// is left to end the process.
-GuardOutcome runGuarded(const unsigned char*, size_t, int (*check)(void*), void* context, int* result) {
-    *result = check(context);
-    return GuardOutcome::Completed;
+// fails with ERROR_USER_MAPPED_FILE), so the Linux build's fault of a page past
+// the file's new end cannot happen here. A device that fails to deliver a page
+// of the view (a USB stick pulled, a network share gone) still raises
+// EXCEPTION_IN_PAGE_ERROR, and that must not end the program: the guard turns
+// it into a result of the one call it wraps.
+//
+// Why a vectored handler that redirects the thread, and not longjmp from the
+// handler: the handler runs inside the system's exception dispatcher, on top of
+// the faulting frames. The C library's longjmp on x64 unwinds through the SEH
+// tables from where it is called, which from a handler means through the
+// dispatcher itself, and any jump out of a handler abandons the dispatcher with
+// its bookkeeping for the handler still open. The documented way out of a
+// vectored handler is EXCEPTION_CONTINUE_EXECUTION with the thread's registers
+// edited, so the handler only points the faulting thread at landFromFault on a
+// fresh, aligned part of its own stack and lets the system resume it. Once the
+// thread runs there the dispatcher is gone, and GCC's __builtin_longjmp takes
+// it back to runGuarded: that restores the frame and stack pointers and jumps,
+// with no table-driven unwinding, and the compiler knows that
+// __builtin_setjmp returns twice (every callee-saved register, XMM6-15
+// included, is saved by runGuarded and reloaded at the receiver). The frames
+// it drops are the check's and OpenSSL's C frames below it, which hold nothing
+// to clean up, as with siglongjmp on Linux. Both jumps go where no return
+// address leads, which hardware-enforced stack protection would refuse; the
+// program is not marked compatible with it, so Windows does not enforce it.
+//
+// The guard's state is process-wide, so it serves one thread at a time (the
+// program has one thread); a fault on any other thread is left alone.
+namespace {
+
+void* gRecovery[5];  // __builtin_setjmp's buffer: five words, by GCC's rule
+volatile LONG gGuardArmed = 0;
+volatile DWORD gGuardThread = 0;
+const unsigned char* volatile gGuardBegin = nullptr;
+const unsigned char* volatile gGuardEnd = nullptr;
+
+[[noreturn]] __attribute__((noinline)) void landFromFault() { __builtin_longjmp(gRecovery, 1); }
+
+LONG CALLBACK onException(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    if (!gGuardArmed || gGuardThread != ::GetCurrentThreadId()) return EXCEPTION_CONTINUE_SEARCH;
+    // An access violation is a fault of the program, not of the device, and is
+    // never swallowed, whatever its address.
+    if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const auto* address = reinterpret_cast<const unsigned char*>(record->ExceptionInformation[1]);
+    if (address < gGuardBegin || address >= gGuardEnd) return EXCEPTION_CONTINUE_SEARCH;
+
+    gGuardArmed = 0;
+    CONTEXT* context = pointers->ContextRecord;
+    // Below the faulting frame, which is dead from now on; nothing is written
+    // here, as the dispatcher's own records still lie in that stretch. A
+    // function is entered with the stack 8 bytes past a 16-byte boundary.
+    context->Rsp = (context->Rsp & ~static_cast<DWORD64>(15)) - 8;
+    context->Rip = reinterpret_cast<DWORD64>(&landFromFault);
+    context->EFlags &= ~static_cast<DWORD>(0x400);  // the direction flag, clear on any call
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+// Nothing with a destructor may live in this frame: __builtin_longjmp skips
+// the frames between the fault and here and runs no cleanup.
+GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result) {
+    // First in line, so that no other handler sees the fault before us.
+    void* handler = ::AddVectoredExceptionHandler(1, onException);
+    if (handler == nullptr) return GuardOutcome::NotInstalled;
+
+    gGuardBegin = begin;
+    gGuardEnd = begin + length;
+    gGuardThread = ::GetCurrentThreadId();
+    volatile GuardOutcome outcome = GuardOutcome::Faulted;
+    if (__builtin_setjmp(gRecovery) == 0) {
+        gGuardArmed = 1;
+        *result = check(context);
+        gGuardArmed = 0;
+        outcome = GuardOutcome::Completed;
+    }
+    gGuardArmed = 0;
+    gGuardThread = 0;
+    ::RemoveVectoredExceptionHandler(handler);
+    return outcome;
 }
 
 }  // namespace platform
