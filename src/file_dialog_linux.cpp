@@ -17,8 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 // One owned descriptor, closed when its owner ends.
@@ -141,23 +139,6 @@ std::string dialogPattern(const char* pattern) {
     return out;
 }
 
-// The environment of the dialog: ours, with GTK's settings kept in memory
-// (nothing written to the user's dconf) and the accessibility bridge off,
-// which otherwise waits for a session bus and prints warnings.
-std::vector<std::string> dialogEnvironment() {
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, "GSETTINGS_BACKEND=", 18) == 0 ||
-            std::strncmp(*e, "NO_AT_BRIDGE=", 13) == 0) {
-            continue;
-        }
-        env.emplace_back(*e);
-    }
-    env.emplace_back("GSETTINGS_BACKEND=memory");
-    env.emplace_back("NO_AT_BRIDGE=1");
-    return env;
-}
-
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> p;
     p.reserve(texts.size() + 1);
@@ -170,13 +151,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 enum class RunOutcome { NotFound, Failed, Done };
 
-// Runs argv[0], found on PATH, with the dialog environment and reads its
+// Runs argv[0], found on PATH, with our environment and reads its
 // standard output to the end. Done with `output` set only when the program
 // ran and exited with status 0; NotFound when there is no such program.
 RunOutcome runDialog(std::vector<std::string> args, std::string& output) {
-    std::vector<std::string> envTexts = dialogEnvironment();
     std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(envTexts);
 
     // Everything the child needs is prepared here: between fork and exec it
     // may only make async-signal-safe calls, as other threads may hold locks.
@@ -216,7 +195,9 @@ RunOutcome runDialog(std::vector<std::string> args, std::string& output) {
                 close(fd);
             }
         }
-        execvpe(argv[0], argv.data(), envp.data());
+        // The user's own environment, unchanged: it carries their dialog
+        // settings and the accessibility bridge that screen readers need.
+        execvp(argv[0], argv.data());
         int err = errno;
         ssize_t ignored = write(3, &err, sizeof err);
         (void)ignored;

@@ -111,19 +111,18 @@ FileMetadata readFileMetadata(const std::string& path) {
     meta.path = path;
     if (!FileUtils::isRegularFile(path)) return meta;
 
-    // The file can vanish or change between these queries; any failure keeps
-    // the record in its "not valid" form rather than half filled.
+    // The file can vanish or change between these queries; a failure of the
+    // size keeps the record in its "not valid" form rather than half filled.
     std::error_code ec;
     const uintmax_t size = fs::file_size(fileSystemPath(path), ec);
     if (ec) return meta;
-    const fs::file_time_type written = fs::last_write_time(fileSystemPath(path), ec);
-    if (ec) return meta;
-    std::string modified;
-    if (!formatLastWriteTime(written, modified)) return meta;
-
     meta.size = static_cast<uint64_t>(size);
-    meta.modified = modified;
     meta.valid = true;
+    // A time the clock cannot hold (from year 2262 on) or the calendar cannot
+    // show leaves the time unknown; it is still a file to check.
+    const fs::file_time_type written = fs::last_write_time(fileSystemPath(path), ec);
+    std::string modified;
+    if (!ec && formatLastWriteTime(written, modified)) meta.modified = modified;
     return meta;
 }
 

@@ -58,7 +58,8 @@ FileIcon getFileIconForPath(const std::string& path);
 std::string fileNameOfPath(const std::string& path);
 
 // Name, path, and (for an existing regular file) size and local last-write
-// time of a path. Never throws; the result keeps the FileMetadata invariant.
+// time of a path; the time is left empty when it cannot be shown. Never
+// throws; the result keeps the FileMetadata invariant.
 FileMetadata readFileMetadata(const std::string& path);
 
 // Everything before the last '/' or '\\' of a path; the whole path when it

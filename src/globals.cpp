@@ -18,10 +18,17 @@ MeshGL questionGL;
 FileIcon currentIcon = FileIcon::Unknown;
 char expectedHash[129] = {};
 bool userOverrodeAlgorithm = false;
-int32_t lastResult = 4;  // CryptoError: the result line starts amber
+int32_t lastResult = kNoVerdict;
 unsigned int gIconShader = 0;
 
 void captureFileMetadata(const std::string& path) {
     currentIcon = getFileIconForPath(path);
     fileMeta = readFileMetadata(path);
+}
+
+void selectFile(const std::string& path) {
+    captureFileMetadata(path);
+    filePath = path;
+    outputMessage = fileMeta.valid ? "File selected: " + path : "Dropped item is not a file!";
+    lastResult = kNoVerdict;
 }

@@ -20,6 +20,15 @@ extern unsigned int gIconShader;
 extern Mesh clapperMesh, headphonesMesh, pictureMesh, documentMesh, questionMesh;
 extern MeshGL clapperGL, headphonesGL, pictureGL, documentGL, questionGL;
 
+// The result line's code before any verification, and after a new selection:
+// CryptoError, shown in the colour that means no verdict.
+constexpr int32_t kNoVerdict = 4;
+
 // Makes path the described file: its icon kind and a fresh metadata snapshot.
 // Leaves filePath and outputMessage to the caller.
 void captureFileMetadata(const std::string& path);
+
+// Makes path the selected file, whether it was dropped or chosen with Browse.
+// A verdict on the screen was about the file before, so the result line gives
+// way to the selection, in the no-verdict colour.
+void selectFile(const std::string& path);

@@ -76,10 +76,7 @@ void applyVerification(const VerificationOutput& result) {
 
 void browseForFile() {
     const std::string chosen = openFileDialog(kAllFiles);
-    if (chosen.empty()) return;
-    filePath = chosen;
-    outputMessage = "File selected: " + filePath;
-    captureFileMetadata(filePath);
+    if (!chosen.empty()) selectFile(chosen);
 }
 
 void drawFileSelectionPanel() {

@@ -23,9 +23,10 @@ void handleEvent(const SDL_Event& event, bool& quit) {
     if (event.type == SDL_DROPFILE) {
         const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
-        captureFileMetadata(path);
-        filePath = path;
-        if (!fileMeta.valid) outputMessage = "Dropped item is not a file!";
+        selectFile(path);
+    } else if (event.type == SDL_DROPTEXT) {
+        // Dragged text is not a file to check; its copy is ours to free.
+        SDL_free(event.drop.file);
     }
 }
 

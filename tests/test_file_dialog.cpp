@@ -133,7 +133,7 @@ TEST_F(StandInDialog, ZenityFilterArguments) {
     }
 }
 
-// The dialog runs with GTK's quiet settings, standard error on /dev/null, and
+// The dialog runs with the user's environment as it is, standard error on /dev/null, and
 // none of the program's own descriptors.
 TEST_F(StandInDialog, ChildSurroundings) {
     const std::string chosen = files_.write("a.txt", "x");
@@ -152,12 +152,14 @@ TEST_F(StandInDialog, ChildSurroundings) {
             "} > '" + report + "'\n"
             "printf '%s\\n' '" + chosen + "'");
     {
+        // The user's settings reach the dialog as they are.
         ScopedEnv gsettings("GSETTINGS_BACKEND", "dconf");
+        ScopedEnv bridge("NO_AT_BRIDGE", "0");
         EXPECT_EQ(openFileDialog(kAllFiles), chosen);
     }
     close(leaked);
     EXPECT_EQ(lines(readFile(report)),
-              (std::vector<std::string>{"memory 1", "stderr-null", "stdin-null"}));
+              (std::vector<std::string>{"dconf 0", "stderr-null", "stdin-null"}));
 }
 
 // Started without standard descriptors, the program's pipes take 0 to 3;
@@ -424,6 +426,9 @@ TEST(RealZenity, TypedPathAndEscape) {
     ScopedEnv dataHome("XDG_DATA_HOME", home.path());
     ScopedEnv cacheHome("XDG_CACHE_HOME", home.path());
     ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
+    // Quiet GTK for the test: settings in memory, no accessibility bus to wait for.
+    ScopedEnv gsettings("GSETTINGS_BACKEND", "memory");
+    ScopedEnv bridge("NO_AT_BRIDGE", "1");
 
     // Typing "/" into the file list opens the location field but loses the
     // next character; ctrl+L opens it first.

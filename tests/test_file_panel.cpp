@@ -162,7 +162,7 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     ui.clickText("Browse");
     EXPECT_EQ(filePath, chosen);
     EXPECT_EQ(outputMessage, "File selected: " + chosen);
-    EXPECT_EQ(lastResult, 1);
+    EXPECT_EQ(lastResult, 4);
     EXPECT_TRUE(fileMeta.valid);
     EXPECT_EQ(currentIcon, FileIcon::Video);
     EXPECT_EQ(dialog.lastArguments().find("--file-filter=All Files | *\n") != std::string::npos, true)
@@ -171,8 +171,8 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     ui.frame();
     const DrawnText* line = ui.findText("File selected: " + chosen);
     ASSERT_NE(line, nullptr) << ui.dump();
-    // Selecting a file leaves the colour of the last verification.
-    EXPECT_EQ(line->colour, packed(ImVec4(0.9f, 0.2f, 0.2f, 1.0f)));
+    // The verdict was about the file before: the line takes the no-verdict colour.
+    EXPECT_EQ(line->colour, packed(ImVec4(0.9f, 0.7f, 0.2f, 1.0f)));
     EXPECT_TRUE(ui.shows("Name: holiday clip.MKV"));
     EXPECT_TRUE(ui.shows("Size: 2.00 KB"));
 }

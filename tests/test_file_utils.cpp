@@ -144,6 +144,21 @@ TEST(CaptureFileMetadata, ZeroByteFileIsValid) {
     EXPECT_EQ(fileMeta.modified.size(), 19u);
 }
 
+// From 2262 on the file clock cannot hold the time; the file is still a file.
+TEST(CaptureFileMetadata, FarFutureTimeLeavesOnlyTheTimeUnknown) {
+    LocalTime zone("UTC0");
+    TempDir dir;
+    const std::string path = dir.write("future.mp4", "1234567");
+    setModificationTime(path, 10413792000LL, 0);  // 2300-01-01 00:00:00 UTC
+    captureFileMetadata(path);
+    EXPECT_TRUE(fileMeta.valid);
+    EXPECT_EQ(fileMeta.name, "future.mp4");
+    EXPECT_EQ(fileMeta.size, 7u);
+    EXPECT_EQ(currentIcon, FileIcon::Video);
+    // Unknown where the clock stops short; right where it does not.
+    EXPECT_TRUE(fileMeta.modified.empty() || fileMeta.modified == "2300-01-01 00:00:00") << fileMeta.modified;
+}
+
 TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows: Linux-only";

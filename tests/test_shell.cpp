@@ -32,6 +32,12 @@ protected:
         e.drop.file = SDL_strdup(path.c_str());  // the handler releases it with SDL_free
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
+    void pushDropText(const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_DROPTEXT;
+        e.drop.file = SDL_strdup(text.c_str());  // as SDL hands it over: ours to free
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
     void pushQuit() {
         SDL_Event e{};
         e.type = SDL_QUIT;
@@ -51,10 +57,13 @@ protected:
 };
 
 TEST_F(EventHandling, DroppedFolderIsNotAFile) {
+    outputMessage = "Hash matches. File integrity verified.";
+    lastResult = 0;
     pushDrop(dir.file("photos.png"));
     EXPECT_FALSE(drain());
     EXPECT_EQ(filePath, dir.file("photos.png"));
     EXPECT_EQ(outputMessage, "Dropped item is not a file!");
+    EXPECT_EQ(lastResult, 4);
     EXPECT_FALSE(fileMeta.valid);
     EXPECT_EQ(currentIcon, FileIcon::Image);
     ui.frame();
@@ -62,14 +71,15 @@ TEST_F(EventHandling, DroppedFolderIsNotAFile) {
     EXPECT_FALSE(ui.shows("File Information"));
 }
 
-TEST_F(EventHandling, DroppedFileIsSelectedAndTheResultLineKept) {
+// A verdict about the file before must never stand beside the new one.
+TEST_F(EventHandling, DroppedFileReplacesTheVerdict) {
     outputMessage = "Hash matches. File integrity verified.";
     lastResult = 0;
     pushDrop(file);
     drain();
     EXPECT_EQ(filePath, file);
-    EXPECT_EQ(outputMessage, "Hash matches. File integrity verified.");
-    EXPECT_EQ(lastResult, 0);
+    EXPECT_EQ(outputMessage, "File selected: " + file);
+    EXPECT_EQ(lastResult, 4);
     EXPECT_TRUE(fileMeta.valid);
     EXPECT_EQ(currentIcon, FileIcon::Document);
     ui.frame();
@@ -83,7 +93,19 @@ TEST_F(EventHandling, SeveralDropsInOneDrainAreHandledInTurn) {
     drain();
     EXPECT_EQ(filePath, file);
     EXPECT_TRUE(fileMeta.valid);
-    EXPECT_EQ(outputMessage, "Dropped item is not a file!");
+    EXPECT_EQ(outputMessage, "File selected: " + file);
+}
+
+// Dragged text is not a selection; under the sanitizer build a text whose
+// copy is not freed fails this test as a leak.
+TEST_F(EventHandling, DroppedTextChangesNothing) {
+    pushDrop(file);
+    drain();
+    pushDropText("some selected words");
+    drain();
+    EXPECT_EQ(filePath, file);
+    EXPECT_EQ(outputMessage, "File selected: " + file);
+    EXPECT_TRUE(fileMeta.valid);
 }
 
 TEST_F(EventHandling, QuitIsFlaggedAndTheDrainGoesOn) {

@@ -309,6 +309,40 @@ TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
     EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
 }
 
+// A path chosen with either Browse lands in that Browse's field and in no
+// other: the key's dialog filters PEM files, the signature's .sig files.
+TEST_F(SignatureTab, ChosenPathFillsTheFieldBesideItsBrowse) {
+    StandInDialog dialog;
+    const struct {
+        const char* label;
+        const char* filter;
+        bool keyField;  // the Browse's own field is the key's, else the signature's
+    } cases[] = {
+        {"Public Key File", "PEM Files", true},
+        {"Signature File", "Signature Files", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ImVec2 own = c.keyField ? keyField : sigField;
+        const ImVec2 other = c.keyField ? sigField : keyField;
+        typeInto(own, "typed before");
+        typeInto(other, "left alone");
+        const std::string chosen = dir.write(std::string("chosen for ") + c.label, "x");
+        dialog.chooses(chosen);
+        ui.click(browseBeside(ui, c.label));
+        ui.frame();
+        EXPECT_NE(dialog.lastArguments().find(c.filter), std::string::npos) << dialog.lastArguments();
+        // Text drawn inside a field's frame is that field's text.
+        const DrawnText* shown = ui.findText(chosen);
+        ASSERT_NE(shown, nullptr) << ui.dump();
+        EXPECT_NEAR(shown->pos.y, own.y, 12.0f);
+        EXPECT_FALSE(ui.shows("typed before"));
+        const DrawnText* kept = ui.findText("left alone");
+        ASSERT_NE(kept, nullptr) << ui.dump();
+        EXPECT_NEAR(kept->pos.y, other.y, 12.0f);
+    }
+}
+
 TEST_F(SignatureTab, ChosenPathThatDoesNotFitTheFieldIsRefused) {
     StandInDialog dialog;
     select(data);

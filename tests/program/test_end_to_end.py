@@ -163,13 +163,15 @@ class EndToEnd(unittest.TestCase):
         folder = os.path.join(self.files, "Ordner mit Ä")
         os.mkdir(folder)
         self.drop(folder)
-        shot = self.wait_for_result("amber", "a dropped folder")
-        # The same frame shows neither the block nor the icon: below the
-        # result line and in the icon's square everything is as at start.
+        # Neither the block nor the icon stays: below the result line and in
+        # the icon's square everything comes back as at start, and the line
+        # beside it is the amber "Dropped item is not a file!".
         below_result = (8, 640, 960, 150)
-        if (shot.count_changed(self.before, below_result) > 0 or
-                shot.count_changed(self.before, ICON_SQUARE) > 0):
-            self.fail_with(shot, "File Information or the icon still shown for a folder")
+        shot = self.wait_until(lambda c: (c.count_changed(self.before, below_result) == 0 and
+                                          c.count_changed(self.before, ICON_SQUARE) == 0),
+                               "File Information and the icon to go after a dropped folder")
+        if self.result_colour(shot) != "amber":
+            self.fail_with(shot, "the line beside a dropped folder is not amber")
 
         self.x.request_close(self.wid)
         self.assert_ends_cleanly()

@@ -31,6 +31,9 @@ class XSession:
         self.name = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("SDL_VIDEODRIVER", None)
+        # Quiet GTK for dialogs started in this session (the program passes its
+        # environment on as it is): settings in memory, no accessibility bus.
+        self.env.update(GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
 
     def close(self):
         self.server.terminate()
