@@ -33,14 +33,16 @@ std::string gDataPath, gKeyPath, gSigPath;
 
 enum class Reference { KeyRefused, CannotVerify, Valid, NotValid };
 
-Reference referenceVerdict(const uint8_t* sig, size_t sigLength) {
-    // The key is read the way the engine reads it, through a C file handle:
-    // the PEM parser is OpenSSL's, and so is its handling of odd bytes.
+Reference referenceVerdict(const uint8_t* keyText, size_t keyLength, const uint8_t* sig, size_t sigLength) {
+    // The key is parsed from its bytes held in memory, as the engine does
+    // after reading the file: the PEM parser is OpenSSL's, and so is its
+    // handling of odd bytes.
+    static const uint8_t kNoText = 0;
     Pkey key;
     {
-        CFile f(std::fopen(gKeyPath.c_str(), "r"));
-        if (!f) std::abort();
-        key.reset(PEM_read_PUBKEY(f.get(), nullptr, nullptr, nullptr));
+        Bio text(BIO_new_mem_buf(keyLength == 0 ? &kNoText : keyText, static_cast<int>(keyLength)));
+        if (!text) std::abort();
+        key.reset(PEM_read_bio_PUBKEY(text.get(), nullptr, nullptr, nullptr));
     }
     if (!key) return Reference::KeyRefused;
     MdCtx ctx(EVP_MD_CTX_new());
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const VerificationOutput out = Verifier::verifySignature(gDataPath, gSigPath, gKeyPath);
     ERR_clear_error();
-    const Reference want = referenceVerdict(sig, sigLength);
+    const Reference want = referenceVerdict(data, keyLength, sig, sigLength);
     ERR_clear_error();
 
     using S = VerificationStatus;
