@@ -146,6 +146,9 @@ TEST(CaptureFileMetadata, ZeroByteFileIsValid) {
 
 // From 2262 on the file clock cannot hold the time; the file is still a file.
 TEST(CaptureFileMetadata, FarFutureTimeLeavesOnlyTheTimeUnknown) {
+#ifdef _WIN32
+    GTEST_SKIP() << "wine leaves a file time of 2300 unset (the file keeps its time of writing): Linux-only";
+#endif
     LocalTime zone("UTC0");
     TempDir dir;
     const std::string path = dir.write("future.mp4", "1234567");
