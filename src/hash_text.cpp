@@ -2,15 +2,7 @@
 
 #include <cstring>
 
-int detectHashAlgorithm(const char* text) {
-    switch (std::strlen(text)) {
-        case 32: return 0;
-        case 40: return 1;
-        case 64: return 2;
-        case 128: return 3;
-        default: return -1;
-    }
-}
+const Digest* detectDigest(const char* text) { return digestWithHexDigits(std::strlen(text)); }
 
 bool isHexString(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
