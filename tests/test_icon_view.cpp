@@ -221,7 +221,8 @@ TEST_F(IconStartUp, LoadsTheShaderAndEachModelIntoItsOwnSlot) {
     };
     for (const auto& s : slots) {
         Mesh own;
-        ASSERT_TRUE(loadOBJ(std::string("assets/") + s.file, own)) << s.file;
+        ObjMessages messages;
+        ASSERT_TRUE(loadOBJ(std::string("assets/") + s.file, own, messages)) << s.file;
         EXPECT_FALSE(own.positions.empty()) << s.file;
         EXPECT_EQ(s.mesh->positions, own.positions) << s.file;
         EXPECT_NE(s.uploaded->vao, 0u) << s.file;
@@ -256,10 +257,10 @@ TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
     }
 
     EXPECT_FALSE(ok);
-    EXPECT_EQ(out,
-              "Failed to load OBJ: assets/icon_audio.obj\nWARN: \n"
-              "ERR: Cannot open file [assets/icon_audio.obj]\n\n");
-    EXPECT_EQ(err, "Failed to load icon_audio.obj\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "assets/icon_audio.obj: error: Cannot open file [assets/icon_audio.obj]\n"
+              "Failed to load icon_audio.obj\n");
     EXPECT_EQ(opened.count("icon_video.obj"), 1u) << "the watch must see the first model";
     for (const char* later : {"icon_image.obj", "icon_document.obj", "icon_unknown.obj"}) {
         EXPECT_EQ(opened.count(later), 0u) << later << " was opened";
