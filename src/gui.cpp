@@ -186,22 +186,22 @@ void browseIntoField(const FileFilter& filter, char (&field)[512]) {
     std::memcpy(field, chosen.c_str(), chosen.size() + 1);
 }
 
+// A label with its Browse button beside it, and the path field across the
+// panel under them. id tells the field and its button from the other pair's.
+void pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button((std::string("Browse##") + id).c_str(), ImVec2(0, 0))) browseIntoField(filter, field);
+    ImGui::PushItemWidth(-1);
+    ImGui::InputText((std::string("##") + id).c_str(), field, sizeof field, 0);
+    ImGui::PopItemWidth();
+}
+
 void drawSignatureTab() {
     ImGui::Spacing();
-    ImGui::Text("Public Key File");
-    ImGui::SameLine(0, -1);
-    if (ImGui::Button("Browse##pubkey", ImVec2(0, 0))) browseIntoField(kPemFiles, pubKeyPath);
-    ImGui::PushItemWidth(-1);
-    ImGui::InputText("##pubkey", pubKeyPath, sizeof pubKeyPath, 0);
-    ImGui::PopItemWidth();
-
+    pathField("Public Key File", "pubkey", kPemFiles, pubKeyPath);
     ImGui::Spacing();
-    ImGui::Text("Signature File");
-    ImGui::SameLine(0, -1);
-    if (ImGui::Button("Browse##sigfile", ImVec2(0, 0))) browseIntoField(kSignatureFiles, sigPath);
-    ImGui::PushItemWidth(-1);
-    ImGui::InputText("##sigfile", sigPath, sizeof sigPath, 0);
-    ImGui::PopItemWidth();
+    pathField("Signature File", "sigfile", kSignatureFiles, sigPath);
 
     ImGui::Spacing();
     ImGui::Spacing();

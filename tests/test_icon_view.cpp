@@ -18,8 +18,8 @@
 
 #include "gl_test_context.h"
 #include "globals.h"
-#include "gui.h"
 #include "icon_view.h"
+#include "main.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -321,23 +321,20 @@ protected:
         filePath = path;
     }
 
-    // One frame: the UI as the entry function draws it, then the icon
-    // block unless left out. `beforeIcon` runs between the two.
+    // One frame drawn by the program's own frame function, or by its two
+    // halves when the icon block is left out or `beforeIcon` must run
+    // between them. What the SDL back end would set comes first.
     Image frame(bool iconBlock, float deltaTime, float& angle, void (*beforeIcon)() = nullptr) {
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(W, H);
         io.DeltaTime = 1.0f / 60.0f;
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
-        showQuorvantaGUI();
-        ImGui::Render();
-        glViewport(0, 0, W, H);
-        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (beforeIcon != nullptr) beforeIcon();
-        if (iconBlock) iconViewFrame(W, H, deltaTime, angle);
+        if (iconBlock && beforeIcon == nullptr) {
+            drawFrame(W, H, deltaTime, angle);
+        } else {
+            drawUserInterface(W, H);
+            if (beforeIcon != nullptr) beforeIcon();
+            if (iconBlock) iconViewFrame(W, H, deltaTime, angle);
+        }
         return readColour();
     }
 
