@@ -26,7 +26,9 @@ void printReaderLines(const char* path, const char* kind, const std::string& tex
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) std::fprintf(stderr, "%s: %s: %.*s\n", path, kind, static_cast<int>(end - start), &text[start]);
+        if (end > start) {
+            std::fprintf(stderr, "%s: %s: %.*s\n", path, kind, static_cast<int>(end - start), &text[start]);
+        }
         start = end + 1;
     }
 }
@@ -89,9 +91,11 @@ bool iconViewStartUp() {
         const bool loaded = loadOBJ(m.path, *m.mesh, messages);
         printReaderLines(m.path, "warning", messages.warnings);
         printReaderLines(m.path, "error", messages.error);
-        if (!loaded) std::fprintf(stderr, "%s\n", m.failure);
-        std::fflush(stderr);
-        if (!loaded) return false;
+        if (!loaded) {
+            std::fprintf(stderr, "%s\n", m.failure);
+            std::fflush(stderr);
+            return false;
+        }
     }
     for (const Model& m : models) setupMesh(*m.mesh, *m.meshGL);
     return true;

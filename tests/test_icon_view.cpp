@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +229,24 @@ TEST_F(IconStartUp, LoadsTheShaderAndEachModelIntoItsOwnSlot) {
         EXPECT_NE(s.uploaded->vao, 0u) << s.file;
         EXPECT_EQ(s.uploaded->vertices.size() * 3, own.positions.size()) << s.file;
     }
+}
+
+// A model the reader takes with a warning still loads; the warning reaches
+// standard error, named after its file, and nothing else is printed.
+TEST_F(IconStartUp, ReaderWarningsGoToStandardError) {
+    layOutProgramFiles(dir_);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    std::ofstream(dir_.file("assets/icon_image.obj"), std::ios::app) << "usemtl paint\n";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = iconViewStartUp();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "assets/icon_image.obj: warning: material [ 'paint' ] not found in .mtl\n");
+    EXPECT_NE(questionGL.vao, 0u);
 }
 
 TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
