@@ -14,13 +14,6 @@ bool sameIgnoringCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-const Digest* digestWithHexDigits(std::size_t hexDigits) {
-    for (const Digest& d : kDigests) {
-        if (d.hexDigits == hexDigits) return &d;
-    }
-    return nullptr;
-}
-
 const Digest* digestNamed(const std::string& name) {
     for (const Digest& d : kDigests) {
         if (sameIgnoringCase(name, d.opensslName)) return &d;

@@ -19,8 +19,5 @@ inline constexpr Digest kDigests[] = {
     {"SHA-512", "SHA512", 128},
 };
 
-// The row whose hexadecimal text has this many digits, or nullptr.
-const Digest* digestWithHexDigits(std::size_t hexDigits);
-
 // The row whose OpenSSL name is name, letter case aside, or nullptr.
 const Digest* digestNamed(const std::string& name);

@@ -2,7 +2,13 @@
 
 #include <cstring>
 
-const Digest* detectDigest(const char* text) { return digestWithHexDigits(std::strlen(text)); }
+const Digest* detectDigest(const char* text) {
+    const std::size_t length = std::strlen(text);
+    for (const Digest& d : kDigests) {
+        if (d.hexDigits == length) return &d;
+    }
+    return nullptr;
+}
 
 bool isHexString(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
