@@ -13,13 +13,18 @@
 
 namespace {
 
-int expectedAlgorithm(size_t length) {
-    if (length == 32) return 0;
-    if (length == 40) return 1;
-    if (length == 64) return 2;
-    if (length == 128) return 3;
-    return -1;
+// The table's row of that many hexadecimal digits, found by reading every row.
+const Digest* expectedDigest(size_t length) {
+    const Digest* found = nullptr;
+    for (const Digest& d : kDigests) {
+        if (d.hexDigits != length) continue;
+        if (found != nullptr) std::abort();  // two rows of one length: recognition is ambiguous
+        found = &d;
+    }
+    return found;
 }
+
+long long rowOf(const Digest* d) { return d == nullptr ? -1 : static_cast<long long>(d - kDigests); }
 
 bool isHexDigit(unsigned char c) {
     static const char digits[] = "0123456789abcdefABCDEF";
@@ -67,10 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++length;
     }
 
-    const int algorithm = detectHashAlgorithm(text.data());
-    if (algorithm != expectedAlgorithm(length)) {
-        mismatch("detectHashAlgorithm", algorithm, expectedAlgorithm(length));
-    }
+    const Digest* digest = detectDigest(text.data());
+    if (digest != expectedDigest(length)) mismatch("detectDigest", rowOf(digest), rowOf(expectedDigest(length)));
     const bool hex = isHexString(text.data());
     if (hex != allHex) mismatch("isHexString", hex, allHex);
 

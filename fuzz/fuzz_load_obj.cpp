@@ -1,19 +1,17 @@
-// loadOBJ on arbitrary bytes. Besides the sanitizers, every result is checked
-// against loadOBJ's contract: what it appends is whole triangles, normals stay
-// in step with positions, and a refused file leaves the mesh as it was.
+// parseOBJ on arbitrary bytes. Besides the sanitizers, every result is checked
+// against its contract: what it appends is whole triangles, normals stay in
+// step with positions, and a refused text leaves the mesh as it was and says
+// why.
 
-#include "fuzz_temp_dir.h"
 #include "obj_utils.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
-
-std::string gObjPath;
 
 // A mesh that already holds one triangle with normals and texture
 // coordinates, so that appending after it (and leaving it alone) is tested.
@@ -35,37 +33,28 @@ bool startsWith(const std::vector<T>& list, const std::vector<T>& prefix) {
 }
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "loadOBJ broke its contract: %s\n", what);
+    std::fprintf(stderr, "parseOBJ broke its contract: %s\n", what);
     std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gObjPath = fuzzTempDir() + "/input.obj";
-    // loadOBJ reports refused files on standard output; libFuzzer speaks on
-    // standard error, which stays.
-    std::fflush(stdout);
-    std::FILE* devNull = std::fopen("/dev/null", "w");
-    if (devNull == nullptr || ::dup2(fileno(devNull), STDOUT_FILENO) < 0) std::abort();
-    std::fclose(devNull);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeWholeFile(gObjPath, data, size);
-
+    const std::string text(reinterpret_cast<const char*>(data), size);
     const Mesh before = startingMesh();
     Mesh mesh = startingMesh();
-    const bool loaded = loadOBJ(gObjPath, mesh);
+    ObjMessages messages;
+    const bool loaded = parseOBJ(text, mesh, messages);
 
     if (!loaded) {
         if (mesh.positions != before.positions || mesh.normals != before.normals ||
             mesh.texcoords != before.texcoords) {
-            fail("a refused file changed the mesh");
+            fail("a refused text changed the mesh");
         }
+        if (messages.error.empty()) fail("a refused text came without a reason");
         return 0;
     }
+    if (!messages.error.empty()) fail("a taken text came with an error");
     if (!startsWith(mesh.positions, before.positions) || !startsWith(mesh.normals, before.normals) ||
         !startsWith(mesh.texcoords, before.texcoords)) {
         fail("the mesh's earlier triangles were changed");

@@ -141,81 +141,81 @@ log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googl
 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# --- SDL2 ---------------------------------------------------------------------
-sdl_dir="$cache/libsdl2-$sdl_version"
-if [ ! -f "$sdl_dir/.built" ]; then
-  log "building SDL2 (static)"
-  rm -rf "$sdl_dir/build" "$sdl_dir/prefix"
-  mkdir -p "$sdl_dir"
-  cmake -S "$cache/src/libsdl2-$sdl_version" -B "$sdl_dir/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$sdl_dir/prefix" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$sdl_dir/configure.log"
-  cmake --build "$sdl_dir/build" -j"$jobs" >"$sdl_dir/build.log"
-  cmake --install "$sdl_dir/build" >/dev/null
-  touch "$sdl_dir/.built"
-fi
+# build_once DIR WHAT STEP: runs STEP with DIR as its argument into an empty
+# DIR, unless DIR/.built says an earlier run finished it. A step that fails
+# leaves no mark, so the next run starts that folder over.
+build_once() {
+  local dir="$1" what="$2" step="$3"
+  [ -f "$dir/.built" ] && return 0
+  log "building $what"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$step" "$dir"
+  touch "$dir/.built"
+}
 
-# --- OpenSSL ------------------------------------------------------------------
-openssl_dir="$cache/openssl-$openssl_version"
-if [ ! -f "$openssl_dir/.built" ]; then
-  log "building OpenSSL (static libcrypto)"
-  rm -rf "$openssl_dir/prefix"
-  mkdir -p "$openssl_dir"
+build_sdl2() {
+  cmake -S "$cache/src/libsdl2-$sdl_version" -B "$1/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$1/prefix" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$1/configure.log"
+  cmake --build "$1/build" -j"$jobs" >"$1/build.log"
+  cmake --install "$1/build" >/dev/null
+}
+
+build_openssl() {
   (
     cd "$cache/src/openssl-$openssl_version"
     # Debian's source tree builds for Debian's own targets; a clean tree is
     # configured here for mingw64 instead.
     ./Configure mingw64 --cross-compile-prefix=$triplet- \
       no-tests no-shared no-engine no-module \
-      --prefix="$openssl_dir/prefix" --libdir=lib >"$openssl_dir/configure.log"
-    make -j"$jobs" build_libs >"$openssl_dir/build.log" 2>&1
-    make install_dev >"$openssl_dir/install.log" 2>&1
+      --prefix="$1/prefix" --libdir=lib >"$1/configure.log"
+    make -j"$jobs" build_libs >"$1/build.log" 2>&1
+    make install_dev >"$1/install.log" 2>&1
   )
-  touch "$openssl_dir/.built"
-fi
+}
 
-# --- Dear ImGui -----------------------------------------------------------------
-# Its SDL2 back end is compiled against the SDL2 headers above, so its folder
-# carries both versions.
-imgui_dir="$cache/imgui-$imgui_version-sdl2-$sdl_version"
-if [ ! -f "$imgui_dir/.built" ]; then
-  log "building Dear ImGui"
-  rm -rf "$imgui_dir/obj" "$imgui_dir/prefix"
-  mkdir -p "$imgui_dir/obj" "$imgui_dir/prefix/lib" "$imgui_dir/prefix/include/imgui/backends"
-  src="$cache/src/imgui-$imgui_version"
+build_imgui() {
+  local src="$cache/src/imgui-$imgui_version" unit pids=() pid
+  mkdir -p "$1/obj" "$1/prefix/lib" "$1/prefix/include/imgui/backends"
   # Debian's package leaves out the bundled stb headers and uses libstb-dev's.
-  stb_flags=()
+  local stb_flags=()
   [ -f "$src/imstb_truetype.h" ] || stb_flags=(-I/usr/include/stb)
-  units=("$src"/imgui.cpp "$src"/imgui_draw.cpp "$src"/imgui_tables.cpp "$src"/imgui_widgets.cpp "$src"/imgui_demo.cpp
-         "$src"/backends/imgui_impl_sdl.cpp "$src"/backends/imgui_impl_opengl3.cpp)
-  pids=()
+  local units=("$src"/imgui.cpp "$src"/imgui_draw.cpp "$src"/imgui_tables.cpp "$src"/imgui_widgets.cpp
+               "$src"/imgui_demo.cpp "$src"/backends/imgui_impl_sdl.cpp "$src"/backends/imgui_impl_opengl3.cpp)
   for unit in "${units[@]}"; do
     $triplet-g++-posix -O2 -std=c++17 -I"$src" -I"$src/backends" "${stb_flags[@]}" \
       -I"$sdl_dir/prefix/include/SDL2" -DSDL_MAIN_HANDLED \
-      -c "$unit" -o "$imgui_dir/obj/$(basename "$unit" .cpp).o" 2>>"$imgui_dir/build.log" &
+      -c "$unit" -o "$1/obj/$(basename "$unit" .cpp).o" 2>>"$1/build.log" &
     pids+=($!)
     if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
   done
   for pid in "${pids[@]}"; do wait "$pid"; done
-  $triplet-gcc-ar-posix rcs "$imgui_dir/prefix/lib/libimgui.a" "$imgui_dir"/obj/*.o
-  cp "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h "$src"/imstb_*.h "$imgui_dir/prefix/include/imgui/"
-  cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3.h "$imgui_dir/prefix/include/imgui/backends/"
-  touch "$imgui_dir/.built"
-fi
+  $triplet-gcc-ar-posix rcs "$1/prefix/lib/libimgui.a" "$1"/obj/*.o
+  cp "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h "$src"/imstb_*.h "$1/prefix/include/imgui/"
+  cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3.h "$1/prefix/include/imgui/backends/"
+}
 
-# --- GoogleTest, from Debian's googletest sources in /usr/src -----------------
-gtest_dir="$cache/googletest-$gtest_version"
-if [ ! -f "$gtest_dir/.built" ]; then
-  log "building GoogleTest"
-  rm -rf "$gtest_dir"
-  cmake -S /usr/src/googletest -B "$gtest_dir/build" -G Ninja \
+# From Debian's googletest sources in /usr/src.
+build_googletest() {
+  cmake -S /usr/src/googletest -B "$1/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$gtest_dir/prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >"$gtest_dir.configure.log"
-  cmake --build "$gtest_dir/build" -j"$jobs" >"$gtest_dir.build.log"
-  cmake --install "$gtest_dir/build" >/dev/null
-  touch "$gtest_dir/.built"
-fi
+    -DCMAKE_INSTALL_PREFIX="$1/prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >"$1/configure.log"
+  cmake --build "$1/build" -j"$jobs" >"$1/build.log"
+  cmake --install "$1/build" >/dev/null
+}
+
+sdl_dir="$cache/libsdl2-$sdl_version"
+build_once "$sdl_dir" "SDL2 (static)" build_sdl2
+openssl_dir="$cache/openssl-$openssl_version"
+build_once "$openssl_dir" "OpenSSL (static libcrypto)" build_openssl
+# Its SDL2 back end is compiled against the SDL2 headers above, so its folder
+# carries both versions.
+imgui_dir="$cache/imgui-$imgui_version-sdl2-$sdl_version"
+build_once "$imgui_dir" "Dear ImGui" build_imgui
+gtest_dir="$cache/googletest-$gtest_version"
+build_once "$gtest_dir" "GoogleTest" build_googletest
 
 # One prefix that the program's build searches: links to the four folders.
 prefix="$cache/prefix-sdl2-$sdl_version-openssl-$openssl_version-imgui-$imgui_version-gtest-$gtest_version"

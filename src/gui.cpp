@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "file_dialog.h"
@@ -34,19 +35,12 @@ const ImVec4 kExitColours[3] = {
 const ImVec4 kBrowseColours[3] = {
     ImVec4(0.2f, 0.8f, 0.2f, 1.0f), ImVec4(0.3f, 0.9f, 0.3f, 1.0f), ImVec4(0.1f, 0.7f, 0.1f, 1.0f)};
 
-struct HashAlgorithm {
-    const char* displayName;
-    const char* digestName;
-};
-const HashAlgorithm kAlgorithms[4] = {
-    {"MD5", "MD5"}, {"SHA-1", "SHA1"}, {"SHA-256", "SHA256"}, {"SHA-512", "SHA512"}};
-
 const FileFilter kAllFiles = {"All Files", "*.*"};
 const FileFilter kPemFiles = {"PEM Files", "*.pem"};
 const FileFilter kSignatureFiles = {"Signature Files", "*.sig"};
 
 int activeTab = 0;
-int selectedAlgorithm = 0;
+const Digest* selectedDigest = &kDigests[0];
 char pubKeyPath[512] = {};
 char sigPath[512] = {};
 
@@ -129,14 +123,14 @@ void drawHashTab() {
     ImGui::Spacing();
 
     ImGui::Columns(2, nullptr, false);
-    for (int k = 0; k < 4; ++k) {
-        bool ticked = selectedAlgorithm == k;
+    for (const Digest& digest : kDigests) {
+        bool ticked = selectedDigest == &digest;
         // Clicking the ticked box clears the local copy only: one box stays ticked.
-        if (ImGui::Checkbox(kAlgorithms[k].displayName, &ticked) && ticked) {
-            selectedAlgorithm = k;
+        if (ImGui::Checkbox(digest.label, &ticked) && ticked) {
+            selectedDigest = &digest;
             userOverrodeAlgorithm = true;
         }
-        if (k < 3) ImGui::NextColumn();
+        if (&digest != &kDigests[std::size(kDigests) - 1]) ImGui::NextColumn();
     }
     ImGui::Columns(1);
     ImGui::Spacing();
@@ -144,12 +138,9 @@ void drawHashTab() {
 
     // Looked up before the field: this frame's label and Verify use the choice
     // as it stood before the text was recognised.
-    const HashAlgorithm& algorithm =
-        kAlgorithms[(selectedAlgorithm >= 0 && selectedAlgorithm < 4) ? selectedAlgorithm : 2];
-    const std::string displayName = algorithm.displayName;
-    const std::string digestName = algorithm.digestName;
+    const Digest& chosen = *selectedDigest;
 
-    ImGui::Text("Expected %s Hash", displayName.c_str());
+    ImGui::Text("Expected %s Hash", chosen.label);
     // The field leaves room on its right for the mode marker that follows it
     // on the same line; spanning the whole width would push the marker out of
     // the panel whenever no message is shown.
@@ -160,15 +151,15 @@ void drawHashTab() {
         userOverrodeAlgorithm = false;
     }
 
-    const int detected = detectHashAlgorithm(expectedHash);
-    if (!userOverrodeAlgorithm && detected != -1) selectedAlgorithm = detected;
+    const Digest* detected = detectDigest(expectedHash);
+    if (!userOverrodeAlgorithm && detected != nullptr) selectedDigest = detected;
 
     if (expectedHash[0] != '\0') {
         if (!isHexString(expectedHash)) {
             ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.4f, 1.0f), "Hash must be hexadecimal");
-        } else if (detected == -1) {
+        } else if (detected == nullptr) {
             ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Unknown hash length");
-        } else if (detected != selectedAlgorithm) {
+        } else if (detected != selectedDigest) {
             ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Length does not match selected algorithm");
         }
     }
@@ -179,7 +170,7 @@ void drawHashTab() {
 
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 50);
     if (ImGui::Button("Verify Hash", ImVec2(150, 35))) {
-        applyVerification(Verifier::verifyHash(filePath, expectedHash, digestName));
+        applyVerification(Verifier::verifyHash(filePath, expectedHash, chosen.opensslName));
     }
     exitButton("Exit##hash");
 }
@@ -192,22 +183,22 @@ void browseIntoField(const FileFilter& filter, char (&field)[512]) {
     std::memcpy(field, chosen.c_str(), chosen.size() + 1);
 }
 
+// A label with its Browse button beside it, and the path field across the
+// panel under them. id tells the field and its button from the other pair's.
+void pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button((std::string("Browse##") + id).c_str(), ImVec2(0, 0))) browseIntoField(filter, field);
+    ImGui::PushItemWidth(-1);
+    ImGui::InputText((std::string("##") + id).c_str(), field, sizeof field, 0);
+    ImGui::PopItemWidth();
+}
+
 void drawSignatureTab() {
     ImGui::Spacing();
-    ImGui::Text("Public Key File");
-    ImGui::SameLine(0, -1);
-    if (ImGui::Button("Browse##pubkey", ImVec2(0, 0))) browseIntoField(kPemFiles, pubKeyPath);
-    ImGui::PushItemWidth(-1);
-    ImGui::InputText("##pubkey", pubKeyPath, sizeof pubKeyPath, 0);
-    ImGui::PopItemWidth();
-
+    pathField("Public Key File", "pubkey", kPemFiles, pubKeyPath);
     ImGui::Spacing();
-    ImGui::Text("Signature File");
-    ImGui::SameLine(0, -1);
-    if (ImGui::Button("Browse##sigfile", ImVec2(0, 0))) browseIntoField(kSignatureFiles, sigPath);
-    ImGui::PushItemWidth(-1);
-    ImGui::InputText("##sigfile", sigPath, sizeof sigPath, 0);
-    ImGui::PopItemWidth();
+    pathField("Signature File", "sigfile", kSignatureFiles, sigPath);
 
     ImGui::Spacing();
     ImGui::Spacing();

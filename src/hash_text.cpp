@@ -2,14 +2,12 @@
 
 #include <cstring>
 
-int detectHashAlgorithm(const char* text) {
-    switch (std::strlen(text)) {
-        case 32: return 0;
-        case 40: return 1;
-        case 64: return 2;
-        case 128: return 3;
-        default: return -1;
+const Digest* detectDigest(const char* text) {
+    const std::size_t length = std::strlen(text);
+    for (const Digest& d : kDigests) {
+        if (d.hexDigits == length) return &d;
     }
+    return nullptr;
 }
 
 bool isHexString(const char* text) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "globals.h"
 #include "shader_utils.h"
@@ -17,6 +18,20 @@ namespace {
 constexpr int kSquare = 200;  // side of the icon square, window units
 constexpr int kMargin = 20;   // from the right and the bottom edge
 constexpr float kDegreesPerSecond = 50.0f;
+
+// Each line of the reader's text on a line of its own, after the model's path,
+// so that a warning reads the same whatever model it came from.
+void printReaderLines(const char* path, const char* kind, const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            std::fprintf(stderr, "%s: %s: %.*s\n", path, kind, static_cast<int>(end - start), &text[start]);
+        }
+        start = end + 1;
+    }
+}
 
 }  // namespace
 
@@ -72,7 +87,11 @@ bool iconViewStartUp() {
 
     // The first model that fails ends start-up; the later files are not opened.
     for (const Model& m : models) {
-        if (!loadOBJ(m.path, *m.mesh)) {
+        ObjMessages messages;
+        const bool loaded = loadOBJ(m.path, *m.mesh, messages);
+        printReaderLines(m.path, "warning", messages.warnings);
+        printReaderLines(m.path, "error", messages.error);
+        if (!loaded) {
             std::fprintf(stderr, "%s\n", m.failure);
             std::fflush(stderr);
             return false;

@@ -30,6 +30,24 @@ void handleEvent(const SDL_Event& event, bool& quit) {
     }
 }
 
+void drawUserInterface(int width, int height) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    showQuorvantaGUI();
+    ImGui::Render();
+
+    glViewport(0, 0, width, height);
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void drawFrame(int width, int height, float deltaTime, float& angle) {
+    drawUserInterface(width, height);
+    iconViewFrame(width, height, deltaTime, angle);
+}
+
 // Start-up failures print one line and end the program at once; nothing
 // created before is torn down, the process ending releases it.
 static int failStartUp(const char* what) {
@@ -88,22 +106,11 @@ int SDL_main(int, char*[]) {
             handleEvent(event, quit);
         }
 
-        ImGui_ImplOpenGL3_NewFrame();
+        // The window's size and the time since the last frame, for ImGui.
         ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        showQuorvantaGUI();
-        ImGui::Render();
-
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
-        glViewport(0, 0, w, h);
-        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-
-        iconViewFrame(w, h, ImGui::GetIO().DeltaTime, angle);
-
+        drawFrame(w, h, ImGui::GetIO().DeltaTime, angle);
         SDL_GL_SwapWindow(window);
     }
 

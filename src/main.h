@@ -6,3 +6,11 @@
 // The program's own handling of one event, after ImGui has seen it: a quit
 // request sets quit, a dropped item becomes the selected file.
 void handleEvent(const SDL_Event& event, bool& quit);
+
+// The user interface of one frame, drawn over a cleared window of the given
+// size; the platform back end must have begun the frame.
+void drawUserInterface(int width, int height);
+
+// One whole frame: the user interface, then the icon over it, its rotation
+// advanced by deltaTime seconds.
+void drawFrame(int width, int height, float deltaTime, float& angle);

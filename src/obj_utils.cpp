@@ -1,5 +1,7 @@
 #include "obj_utils.h"
 
+#include "owned.h"
+
 #include <tiny_obj_loader.h>
 
 #include <cstddef>
@@ -8,12 +10,6 @@
 #include <string>
 
 namespace {
-
-void reportFailure(const std::string& path, const std::string& warning, const std::string& error) {
-    std::printf("Failed to load OBJ: %s\n", path.c_str());
-    std::printf("WARN: %s\nERR: %s\n", warning.c_str(), error.c_str());
-    std::fflush(stdout);
-}
 
 // True when an index names a whole entry of `width` floats in a list of
 // `size` floats. The reader leaves -1 for an absent index and lets indices
@@ -77,23 +73,22 @@ bool collectCorners(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::
 
 }  // namespace
 
-bool loadOBJ(const std::string& path, Mesh& mesh) {
+bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages) {
+    messages = ObjMessages();
     try {
         tinyobj::ObjReaderConfig config;
         config.triangulate = true;
         tinyobj::ObjReader reader;
-        if (!reader.ParseFromFile(path, config)) {
-            reportFailure(path, reader.Warning(), reader.Error());
+        const bool parsed = reader.ParseFromString(text, "", config);
+        messages.warnings = reader.Warning();
+        if (!parsed) {
+            messages.error = reader.Error();
             return false;
         }
 
-        // Built aside so that a rejected file leaves the caller's mesh as it was.
+        // Built aside so that a rejected text leaves the caller's mesh as it was.
         Mesh added;
-        std::string problem;
-        if (!collectCorners(reader.GetAttrib(), reader.GetShapes(), added, problem)) {
-            reportFailure(path, reader.Warning(), problem);
-            return false;
-        }
+        if (!collectCorners(reader.GetAttrib(), reader.GetShapes(), added, messages.error)) return false;
 
         mesh.positions.reserve(mesh.positions.size() + added.positions.size());
         mesh.normals.reserve(mesh.normals.size() + added.normals.size());
@@ -105,7 +100,31 @@ bool loadOBJ(const std::string& path, Mesh& mesh) {
     } catch (const std::exception& e) {
         // Only allocation can throw here; the reservations above come before
         // any append, so mesh is still untouched.
-        reportFailure(path, "", e.what());
+        messages.error = e.what();
         return false;
     }
+}
+
+bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages) {
+    messages = ObjMessages();
+    std::string text;
+    try {
+        CFile file(std::fopen(path.c_str(), "rb"));
+        if (!file) {
+            messages.error = "Cannot open file [" + path + "]";
+            return false;
+        }
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+        // A folder opens on Linux and fails only when read.
+        if (std::ferror(file.get())) {
+            messages.error = "Cannot read file [" + path + "]";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        messages.error = e.what();
+        return false;
+    }
+    return parseOBJ(text, mesh, messages);
 }

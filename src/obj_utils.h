@@ -13,7 +13,17 @@ struct Mesh {
     std::vector<glm::vec2> texcoords; // u, v per corner, or empty
 };
 
-// Appends the triangles of the OBJ file at path to mesh. On failure prints
-// the reader's complaint on standard output, leaves mesh unchanged and
-// returns false.
-bool loadOBJ(const std::string& path, Mesh& mesh);
+// What the reader had to say about one model, for the caller to show.
+struct ObjMessages {
+    std::string warnings;  // zero or more lines; a model with warnings only is taken
+    std::string error;     // why the model was refused; empty when it was taken
+};
+
+// Appends the triangles of OBJ text to mesh. A refused text leaves mesh
+// unchanged and returns false; messages holds the reason either way. Material
+// libraries are not read: a mesh carries no materials.
+bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages);
+
+// Reads the OBJ file at path and parses its text as parseOBJ does; a file that
+// cannot be read is refused the same way.
+bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages);

@@ -16,11 +16,11 @@
 #include <future>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file_dialog.h"
 #include "scoped_env.h"
+#include "stand_in_dialog.h"
 #include "temp_dir.h"
 
 namespace {
@@ -45,26 +45,18 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// A folder that is the whole PATH while the test runs, holding stand-in
-// dialog programs written as small shell scripts. Each stand-in records its
-// arguments, one per line, in "<name>.args" beside the folder's other files.
+// The toolkit's stand-in dialog programs, alone on PATH, and a folder for
+// the files they choose.
 class StandInDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(bin_.path().empty());
+        ASSERT_FALSE(dialogs_.program("zenity").empty());
         ASSERT_FALSE(files_.path().empty());
-        path_ = std::make_unique<ScopedEnv>("PATH", bin_.path());
     }
 
-    void install(const std::string& name, const std::string& action) {
-        const std::string script = "#!/bin/sh\n"
-                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                   argsFile(name) + "'\n" + action + "\n";
-        const std::string p = bin_.write(name, script);
-        ASSERT_EQ(chmod(p.c_str(), 0755), 0);
-    }
+    void install(const std::string& name, const std::string& action) { dialogs_.answer(name, action); }
 
-    std::string argsFile(const std::string& name) const { return files_.file(name + ".args"); }
+    std::string argsFile(const std::string& name) const { return dialogs_.argumentsFile(name); }
     std::vector<std::string> args(const std::string& name) const {
         return lines(readFile(argsFile(name)));
     }
@@ -72,9 +64,8 @@ protected:
         return std::filesystem::exists(argsFile(name));
     }
 
-    TempDir bin_;
+    DialogStandIn dialogs_;
     TempDir files_;
-    std::unique_ptr<ScopedEnv> path_;
 };
 
 TEST_F(StandInDialog, ZenityOutcomes) {
@@ -226,7 +217,7 @@ TEST_F(StandInDialog, KdialogOnlyWithoutZenity) {
     EXPECT_FALSE(ran("kdialog"));
 
     // So is a zenity that is there but cannot be started.
-    ASSERT_EQ(chmod(bin_.file("zenity").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dialogs_.program("zenity").c_str(), 0644), 0);
     EXPECT_EQ(openFileDialog(kAllFiles), "");
     EXPECT_FALSE(ran("kdialog"));
 }
@@ -302,49 +293,57 @@ int runFor(const std::vector<std::string>& args, std::chrono::seconds limit,
     return finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// An X server of the test's own, on a display number it picks itself.
-class Xvfb {
+// Debian's interpreter, which has the toolkit's X library (python3-xlib);
+// another python3 first on PATH may not.
+const char* const kPython = "/usr/bin/python3";
+
+// The toolkit's X session (tests/program/xsession.py) served to this test:
+// the display's name arrives on the helper's output, and closing its input
+// ends the server.
+class XSession {
 public:
-    Xvfb() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
+    XSession() {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0) {
+            return;
+        }
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
             return;
         }
         pid_ = fork();
         if (pid_ == 0) {
-            // Descriptor 3 carries the display number back.
-            int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            if (fds[1] == 3) {
-                fcntl(3, F_SETFD, 0);
-            } else {
-                dup2(fds[1], 3);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execl(kPython, kPython, QV_TESTS_DIR "/program/xsession.py", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        std::string name;
+        pollfd p{out[0], POLLIN, 0};
         char c;
-        while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
+        while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
+            name += c;
         }
-        close(fds[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
+        close(out[0]);
+        if (!name.empty() && name[0] == ':') {
+            display_ = name;
         }
     }
-    ~Xvfb() { stop(); }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
+    ~XSession() { stop(); }
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
 
     const std::string& display() const { return display_; }
     void stop() {
+        if (input_ >= 0) {
+            close(input_);
+        }
+        input_ = -1;
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
             int status = 0;
             while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
@@ -354,52 +353,19 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int input_ = -1;
     std::string display_;
 };
 
-using Steps = std::vector<std::vector<std::string>>;
-
-// Waits for zenity's window, focuses it, runs the steps, then presses the
-// closing key until the dialog has gone: the location field's completion
-// pop-up can swallow a Return, so the key goes again, a few times at most.
-bool drive(const Steps& steps, const std::string& closingKey,
-           const std::future<std::string>& result) {
-    using std::chrono::milliseconds;
-    using std::chrono::seconds;
-    std::string found;
-    if (runFor({"xdotool", "search", "--sync", "--onlyvisible", "--class", "zenity"},
-               seconds(20), &found) != 0) {
-        return false;
-    }
-    const std::string window = lines(found).at(0);
-    // A freshly mapped GTK dialog drops keys until it has settled.
-    std::this_thread::sleep_for(milliseconds(1500));
-    if (runFor({"xdotool", "windowfocus", "--sync", window}, seconds(10)) != 0) {
-        return false;
-    }
-    for (const auto& step : steps) {
-        if (runFor(step, seconds(20)) != 0) {
-            return false;
-        }
-    }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::this_thread::sleep_for(milliseconds(500));
-        if (runFor({"xdotool", "key", "--delay", "120", closingKey}, seconds(10)) != 0) {
-            return false;
-        }
-        if (result.wait_for(seconds(4)) == std::future_status::ready) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Opens the dialog on another thread, drives it from this one, and gives
-// what the dialog returned. If driving fails, the X server goes away, which
-// closes zenity, so the call always comes back.
-std::string dialogDrivenBy(Xvfb& x, const Steps& steps, const std::string& closingKey) {
+// Opens the dialog on another thread while the toolkit's zenity driver
+// (tests/program/zenity.py, given driverArgs) works it from this one, and
+// gives what the dialog returned. If driving fails, the X server goes away,
+// which closes zenity, so the call always comes back.
+std::string dialogDrivenBy(XSession& x, const std::vector<std::string>& driverArgs) {
     auto result = std::async(std::launch::async, [] { return openFileDialog(kAllFiles); });
-    if (!drive(steps, closingKey, result)) {
+    std::vector<std::string> command = {kPython, QV_TESTS_DIR "/program/zenity.py"};
+    command.insert(command.end(), driverArgs.begin(), driverArgs.end());
+    if (runFor(command, std::chrono::seconds(90)) != 0) {
         ADD_FAILURE() << "the dialog could not be driven or did not close";
         x.stop();
     }
@@ -412,6 +378,9 @@ TEST(RealZenity, TypedPathAndEscape) {
             GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
         }
     }
+    if (access(kPython, X_OK) != 0) {
+        GTEST_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
+    }
     TempDir files;
     TempDir home;  // GTK's recent-files list and caches land here
     ASSERT_FALSE(files.path().empty());
@@ -420,7 +389,7 @@ TEST(RealZenity, TypedPathAndEscape) {
     // name keeps to lower-case ones.
     const std::string chosen = files.write("gr\xc3\xbc\xc3\x9f" "e bilder \xc3\xa4.txt", "x");
 
-    Xvfb x;
+    XSession x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     ScopedEnv display("DISPLAY", x.display());
     ScopedEnv dataHome("XDG_DATA_HOME", home.path());
@@ -430,14 +399,8 @@ TEST(RealZenity, TypedPathAndEscape) {
     ScopedEnv gsettings("GSETTINGS_BACKEND", "memory");
     ScopedEnv bridge("NO_AT_BRIDGE", "1");
 
-    // Typing "/" into the file list opens the location field but loses the
-    // next character; ctrl+L opens it first.
-    EXPECT_EQ(dialogDrivenBy(x,
-                             {{"xdotool", "key", "--delay", "120", "ctrl+l"},
-                              {"xdotool", "type", "--delay", "120", chosen}},
-                             "Return"),
-              chosen);
-    EXPECT_EQ(dialogDrivenBy(x, {}, "Escape"), "");
+    EXPECT_EQ(dialogDrivenBy(x, {"--type", chosen, "--close", "Return"}), chosen);
+    EXPECT_EQ(dialogDrivenBy(x, {"--close", "Escape"}), "");
 }
 
 }  // namespace

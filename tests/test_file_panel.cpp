@@ -151,7 +151,7 @@ protected:
         currentIcon = FileIcon::Unknown;
     }
     TempDir dir;
-    StandInDialog dialog;
+    DialogStandIn dialog;
     GuiHarness ui;
 };
 

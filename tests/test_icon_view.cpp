@@ -12,14 +12,15 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "gl_test_context.h"
 #include "globals.h"
-#include "gui.h"
 #include "icon_view.h"
+#include "main.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -221,12 +222,31 @@ TEST_F(IconStartUp, LoadsTheShaderAndEachModelIntoItsOwnSlot) {
     };
     for (const auto& s : slots) {
         Mesh own;
-        ASSERT_TRUE(loadOBJ(std::string("assets/") + s.file, own)) << s.file;
+        ObjMessages messages;
+        ASSERT_TRUE(loadOBJ(std::string("assets/") + s.file, own, messages)) << s.file;
         EXPECT_FALSE(own.positions.empty()) << s.file;
         EXPECT_EQ(s.mesh->positions, own.positions) << s.file;
         EXPECT_NE(s.uploaded->vao, 0u) << s.file;
         EXPECT_EQ(s.uploaded->vertices.size() * 3, own.positions.size()) << s.file;
     }
+}
+
+// A model the reader takes with a warning still loads; the warning reaches
+// standard error, named after its file, and nothing else is printed.
+TEST_F(IconStartUp, ReaderWarningsGoToStandardError) {
+    layOutProgramFiles(dir_);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    std::ofstream(dir_.file("assets/icon_image.obj"), std::ios::app) << "usemtl paint\n";
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool ok = iconViewStartUp();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "assets/icon_image.obj: warning: material [ 'paint' ] not found in .mtl\n");
+    EXPECT_NE(questionGL.vao, 0u);
 }
 
 TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
@@ -256,10 +276,10 @@ TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
     }
 
     EXPECT_FALSE(ok);
-    EXPECT_EQ(out,
-              "Failed to load OBJ: assets/icon_audio.obj\nWARN: \n"
-              "ERR: Cannot open file [assets/icon_audio.obj]\n\n");
-    EXPECT_EQ(err, "Failed to load icon_audio.obj\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "assets/icon_audio.obj: error: Cannot open file [assets/icon_audio.obj]\n"
+              "Failed to load icon_audio.obj\n");
     EXPECT_EQ(opened.count("icon_video.obj"), 1u) << "the watch must see the first model";
     for (const char* later : {"icon_image.obj", "icon_document.obj", "icon_unknown.obj"}) {
         EXPECT_EQ(opened.count(later), 0u) << later << " was opened";
@@ -320,23 +340,20 @@ protected:
         filePath = path;
     }
 
-    // One frame: the UI as the entry function draws it, then the icon
-    // block unless left out. `beforeIcon` runs between the two.
+    // One frame drawn by the program's own frame function, or by its two
+    // halves when the icon block is left out or `beforeIcon` must run
+    // between them. What the SDL back end would set comes first.
     Image frame(bool iconBlock, float deltaTime, float& angle, void (*beforeIcon)() = nullptr) {
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(W, H);
         io.DeltaTime = 1.0f / 60.0f;
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
-        showQuorvantaGUI();
-        ImGui::Render();
-        glViewport(0, 0, W, H);
-        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (beforeIcon != nullptr) beforeIcon();
-        if (iconBlock) iconViewFrame(W, H, deltaTime, angle);
+        if (iconBlock && beforeIcon == nullptr) {
+            drawFrame(W, H, deltaTime, angle);
+        } else {
+            drawUserInterface(W, H);
+            if (beforeIcon != nullptr) beforeIcon();
+            if (iconBlock) iconViewFrame(W, H, deltaTime, angle);
+        }
         return readColour();
     }
 

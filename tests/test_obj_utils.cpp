@@ -1,4 +1,4 @@
-// OBJ files read into flat triangle lists, and the vertex list built from them.
+// OBJ text and files read into flat triangle lists, and the vertex list built from them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 
 #include "mesh_gl.h"
 #include "obj_utils.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -29,25 +28,31 @@ void expectSameMesh(const Mesh& a, const Mesh& b) {
     EXPECT_EQ(a.texcoords, b.texcoords);
 }
 
+void expectSilent(const ObjMessages& messages) {
+    EXPECT_EQ(messages.warnings, "");
+    EXPECT_EQ(messages.error, "");
+}
+
 }  // namespace
 
-TEST(LoadOBJ, PositionsOnlyGiveNoNormalsOrTexcoords) {
-    TempDir dir;
+TEST(ParseOBJ, PositionsOnlyGiveNoNormalsOrTexcoords) {
     Mesh mesh;
-    ASSERT_TRUE(loadOBJ(dir.write("t.obj", std::string(kTriangle) + "f 1 2 3\n"), mesh));
+    ObjMessages messages;
+    ASSERT_TRUE(parseOBJ(std::string(kTriangle) + "f 1 2 3\n", mesh, messages));
     EXPECT_EQ(mesh.positions, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_TRUE(mesh.normals.empty());
     EXPECT_TRUE(mesh.texcoords.empty());
+    expectSilent(messages);
 }
 
-TEST(LoadOBJ, NormalsAndTexcoordsFollowEachCorner) {
-    TempDir dir;
+TEST(ParseOBJ, NormalsAndTexcoordsFollowEachCorner) {
     const std::string text = std::string(kTriangle) +
                              "vn 1 0 0\nvn 0 1 0\nvn 0 0 1\n"
                              "vt 0.1 0.2\nvt 0.3 0.4\n"
                              "f 1/2/3 2/1/1 3/2/2\n";
     Mesh mesh;
-    ASSERT_TRUE(loadOBJ(dir.write("n.obj", text), mesh));
+    ObjMessages messages;
+    ASSERT_TRUE(parseOBJ(text, mesh, messages));
     EXPECT_EQ(mesh.positions, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(mesh.normals, (std::vector<float>{0, 0, 1, 1, 0, 0, 0, 1, 0}));
     ASSERT_EQ(mesh.texcoords.size(), 3u);
@@ -56,7 +61,7 @@ TEST(LoadOBJ, NormalsAndTexcoordsFollowEachCorner) {
     EXPECT_EQ(mesh.texcoords[2], glm::vec2(0.3f, 0.4f));
 }
 
-TEST(LoadOBJ, PolygonsAreSplitIntoTriangles) {
+TEST(ParseOBJ, PolygonsAreSplitIntoTriangles) {
     const struct {
         const char* text;
         size_t triangles;
@@ -65,61 +70,49 @@ TEST(LoadOBJ, PolygonsAreSplitIntoTriangles) {
         {"v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 2 0\nv -1 1 0\nf 1 2 3 4 5\n", 3},
     };
     for (const auto& c : cases) {
-        TempDir dir;
         Mesh mesh;
-        ASSERT_TRUE(loadOBJ(dir.write("p.obj", c.text), mesh)) << c.text;
+        ObjMessages messages;
+        ASSERT_TRUE(parseOBJ(c.text, mesh, messages)) << c.text;
         EXPECT_EQ(mesh.positions.size(), c.triangles * 9) << c.text;
         // Every corner is one of the polygon's own points: z stays 0.
         for (size_t i = 2; i < mesh.positions.size(); i += 3) EXPECT_EQ(mesh.positions[i], 0.0f);
     }
 }
 
-TEST(LoadOBJ, VerticesWithoutFacesLoadEmpty) {
-    TempDir dir;
+TEST(ParseOBJ, VerticesWithoutFacesLoadEmpty) {
     Mesh mesh;
-    ASSERT_TRUE(loadOBJ(dir.write("v.obj", std::string(kTriangle) + "vn 0 0 1\nvt 0 0\n"), mesh));
+    ObjMessages messages;
+    ASSERT_TRUE(parseOBJ(std::string(kTriangle) + "vn 0 0 1\nvt 0 0\n", mesh, messages));
     EXPECT_TRUE(mesh.positions.empty());
     EXPECT_TRUE(mesh.normals.empty());
     EXPECT_TRUE(mesh.texcoords.empty());
 }
 
-TEST(LoadOBJ, SecondFileIsAppended) {
-    TempDir dir;
+TEST(ParseOBJ, SecondTextIsAppended) {
     Mesh mesh;
-    ASSERT_TRUE(loadOBJ(dir.write("a.obj", std::string(kTriangle) + "f 1 2 3\n"), mesh));
-    ASSERT_TRUE(loadOBJ(dir.write("b.obj", "v 5 5 5\nv 6 5 5\nv 5 6 5\nf 1 2 3\n"), mesh));
+    ObjMessages messages;
+    ASSERT_TRUE(parseOBJ(std::string(kTriangle) + "f 1 2 3\n", mesh, messages));
+    ASSERT_TRUE(parseOBJ("v 5 5 5\nv 6 5 5\nv 5 6 5\nf 1 2 3\n", mesh, messages));
     EXPECT_EQ(mesh.positions,
               (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 6, 5, 5, 5, 6, 5}));
 }
 
-TEST(LoadOBJ, MissingMaterialFileOnlyWarns) {
-    TempDir dir;
+// A mesh carries no materials: a material the text names but no library
+// defines is worth a warning, never a refusal.
+TEST(ParseOBJ, UnknownMaterialOnlyWarns) {
     Mesh mesh;
-    testing::internal::CaptureStdout();
-    const bool ok = loadOBJ(
-        dir.write("m.obj", "mtllib absent.mtl\nusemtl paint\n" + std::string(kTriangle) + "f 1 2 3\n"),
-        mesh);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ObjMessages messages;
+    const bool ok =
+        parseOBJ("mtllib absent.mtl\nusemtl paint\n" + std::string(kTriangle) + "f 1 2 3\n", mesh, messages);
     EXPECT_TRUE(ok);
+    EXPECT_EQ(messages.error, "");
+    EXPECT_NE(messages.warnings.find("paint"), std::string::npos) << messages.warnings;
     EXPECT_EQ(mesh.positions.size(), 9u);
 }
 
-TEST(LoadOBJ, MissingFileReportsOnStdoutAndLeavesMesh) {
-    TempDir dir;
-    const std::string path = dir.file("absent.obj");
-    Mesh mesh = sentinelMesh();
-    testing::internal::CaptureStdout();
-    const bool ok = loadOBJ(path, mesh);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(ok);
-    // The reader's own error text follows ERR: verbatim.
-    EXPECT_EQ(out, "Failed to load OBJ: " + path + "\nWARN: \nERR: Cannot open file [" + path + "]\n\n");
-    expectSameMesh(mesh, sentinelMesh());
-}
-
 // The reader lets these through with at most a warning; reading them would
-// go outside the file's lists.
-TEST(LoadOBJ, CornersNamingNoEntryAreRejected) {
+// go outside the text's lists.
+TEST(ParseOBJ, CornersNamingNoEntryAreRejected) {
     const struct {
         const char* what;
         std::string text;
@@ -143,18 +136,44 @@ TEST(LoadOBJ, CornersNamingNoEntryAreRejected) {
          "shape 'bad', face corner 2: position index 8 names no entry (the file has 3)"},
     };
     for (const auto& c : cases) {
-        TempDir dir;
-        const std::string path = dir.write("bad.obj", c.text);
         Mesh mesh = sentinelMesh();
+        ObjMessages messages;
         testing::internal::CaptureStdout();
-        const bool ok = loadOBJ(path, mesh);
-        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStderr();
+        const bool ok = parseOBJ(c.text, mesh, messages);
+        // The caller decides where the reader's words go.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
         EXPECT_FALSE(ok) << c.what;
-        const std::string head = "Failed to load OBJ: " + path + "\nWARN: ";
-        const std::string tail = std::string("\nERR: ") + c.problem + "\n";
-        EXPECT_EQ(out.substr(0, head.size()), head) << c.what;
-        EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
-            << c.what << ", expected to end in:" << tail << "got:\n" << out;
+        EXPECT_EQ(messages.error, c.problem) << c.what;
+        expectSameMesh(mesh, sentinelMesh());
+    }
+}
+
+// The file form reads the file and parses its text; a file it cannot read is
+// refused like a bad text.
+TEST(LoadOBJ, UnreadableFilesAreRefusedAndLeaveTheMesh) {
+    const std::string missing = std::string(QV_SOURCE_DIR) + "/assets/no such model.obj";
+    const struct {
+        const char* what;
+        std::string path;
+        std::string error;  // empty: any reason will do
+    } cases[] = {
+        {"missing file", missing, "Cannot open file [" + missing + "]"},
+        // Opens on Linux and fails when read; does not open on Windows.
+        {"folder", std::string(QV_SOURCE_DIR) + "/assets", ""},
+    };
+    for (const auto& c : cases) {
+        Mesh mesh = sentinelMesh();
+        ObjMessages messages;
+        messages.warnings = "left from an earlier model";
+        EXPECT_FALSE(loadOBJ(c.path, mesh, messages)) << c.what;
+        EXPECT_EQ(messages.warnings, "") << c.what;
+        if (c.error.empty()) {
+            EXPECT_NE(messages.error, "") << c.what;
+        } else {
+            EXPECT_EQ(messages.error, c.error) << c.what;
+        }
         expectSameMesh(mesh, sentinelMesh());
     }
 }
@@ -224,9 +243,10 @@ TEST(ShippedModels, LoadWithFacesInsideTheView) {
     for (const char* name : {"icon_video.obj", "icon_audio.obj", "icon_image.obj", "icon_document.obj",
                              "icon_unknown.obj"}) {
         Mesh mesh;
-        testing::internal::CaptureStdout();
-        const bool ok = loadOBJ(std::string(QV_SOURCE_DIR) + "/assets/" + name, mesh);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+        ObjMessages messages;
+        const bool ok = loadOBJ(std::string(QV_SOURCE_DIR) + "/assets/" + name, mesh, messages);
+        EXPECT_EQ(messages.warnings, "") << name;
+        EXPECT_EQ(messages.error, "") << name;
         ASSERT_TRUE(ok) << name;
         EXPECT_GE(mesh.positions.size(), 9u) << name;
         EXPECT_TRUE(mesh.normals.empty() || mesh.normals.size() == mesh.positions.size()) << name;

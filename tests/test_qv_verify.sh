@@ -27,7 +27,16 @@ abc_sha256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad
 abc_sha256_upper=$(printf '%s' "$abc_sha256" | tr a-f A-F)
 
 expect "hash" "$abc_sha256" 0 "$qv" hash SHA256 "$dir/abc"
-expect "hash, unknown digest" "" 1 "$qv" hash NOSUCH "$dir/abc"
+expect "hash, lower-case name" "$abc_sha256" 0 "$qv" hash sha256 "$dir/abc"
+# An unknown ALGO is a usage error that names the four, never a verdict on the file.
+for form in "hash NOSUCH $dir/abc" "hash SHA-256 $dir/abc" "check $dir/abc $abc_sha256 SHA224"; do
+    # shellcheck disable=SC2086
+    expect "$form" "" 64 "$qv" $form
+    if ! grep -q '^usage: qv-verify' "$dir/stderr" || ! grep -q 'MD5 SHA1 SHA256 SHA512$' "$dir/stderr"; then
+        echo "FAIL $form: no usage naming the four digests on standard error"
+        failures=$((failures + 1))
+    fi
+done
 
 expect "check, match" "0 Hash matches. File integrity verified." 0 "$qv" check "$dir/abc" "$abc_sha256_upper" SHA256
 expect "check, mismatch" "1 Hash mismatch. File may have been modified." 1 "$qv" check "$dir/abc" "${abc_sha256%?}0" SHA256

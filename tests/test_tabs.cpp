@@ -286,7 +286,7 @@ std::string fileWithPathLength(const TempDir& dir, size_t length, char filler, c
 }
 
 TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
-    StandInDialog dialog;
+    DialogStandIn dialog;
     select(data);
     outputMessage = "Hash mismatch. File may have been modified.";
     typeInto(sigField, sig);
@@ -344,7 +344,7 @@ TEST_F(SignatureTab, ChosenPathFillsTheFieldBesideItsBrowse) {
 }
 
 TEST_F(SignatureTab, ChosenPathThatDoesNotFitTheFieldIsRefused) {
-    StandInDialog dialog;
+    DialogStandIn dialog;
     select(data);
     std::ifstream in(sig, std::ios::binary);
     const std::string signature((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

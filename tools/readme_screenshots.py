@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Makes the README's pictures from the real program on a private X server.
 
-Files are chosen through a stand-in for zenity first on PATH, so no dialog
-needs to be driven. Run from anywhere after a build:
+Files are chosen through the tests' stand-in for zenity first on PATH, so no
+dialog needs to be driven. Run from anywhere after a build:
     python3 tools/readme_screenshots.py [build/quorvanta]
 Writes docs/*.png.
 """
@@ -17,20 +17,15 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "program"))
 from layout import (BROWSE, HASH_FIELD, ICON_SQUARE, PUBLIC_KEY_FIELD, SIGNATURE_FIELD,  # noqa: E402
                     SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
+from stand_in_dialog import StandInDialog  # noqa: E402
 from xsession import XSession  # noqa: E402
-
 
 
 def main():
     exe = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "quorvanta"))
     docs = os.path.join(ROOT, "docs")
     work = tempfile.mkdtemp(prefix="quorvanta-shots-")
-    choice = os.path.join(work, "choice")
-    bin_dir = os.path.join(work, "bin")
-    os.mkdir(bin_dir)
-    with open(os.path.join(bin_dir, "zenity"), "w") as z:
-        z.write(f"#!/bin/sh\ncat '{choice}'\n")
-    os.chmod(os.path.join(bin_dir, "zenity"), 0o755)
+    dialog = StandInDialog(os.path.join(work, "bin"))
 
     files = {}
     for name, content in [("holiday.mp4", b"v" * 7_340_032), ("interview.mp3", b"a" * 4096),
@@ -50,7 +45,7 @@ def main():
                             check=True).stdout.split()[0]
 
     with XSession() as x:
-        env = dict(x.env, PATH=bin_dir + ":" + os.environ["PATH"])
+        env = dict(x.env, PATH=dialog.folder + ":" + os.environ["PATH"])
 
         def run(actions, seconds_after_start, name, crop=None):
             """Starts the program, runs actions, and takes the picture when the
@@ -60,33 +55,23 @@ def main():
             started = time.monotonic()
 
             def click(pos):
-                x.xdotool("mousemove", "--window", str(wid), str(pos[0]), str(pos[1]))
-                time.sleep(0.1)
-                x.xdotool("click", "1")
-                time.sleep(0.1)
+                x.click(wid, *pos)
 
             def choose(path):
-                with open(choice, "w") as c:
-                    c.write(path + "\n")
+                dialog.chooses(path)
                 click(BROWSE)
 
             actions(x, wid, click, choose)
             time.sleep(max(0.0, started + seconds_after_start - time.monotonic()))
-            shot = os.path.join(work, name)
-            x.screenshot(shot, wid)
-            if crop:
-                subprocess.run(["convert", shot, "-crop", crop, "+repage", os.path.join(docs, name)], check=True)
-            else:
-                os.replace(shot, os.path.join(docs, name))
+            x.capture(wid).write_png(os.path.join(docs, name), crop)
             x.request_close(wid)
             program.wait(60)
 
         run(lambda *a: None, 1.0, "window.png")
         for kind, name in [("video", "holiday.mp4"), ("audio", "interview.mp3"), ("image", "sunset.png"),
                            ("document", "report.pdf"), ("unknown", "archive.tar.zst")]:
-            x0, y0, w, h = ICON_SQUARE
             run(lambda x, wid, click, choose, n=name: choose(files[n]), 0.7, f"icon_{kind}.png",
-                crop=f"{w}x{h}+{x0}+{y0}")
+                crop=ICON_SQUARE)
 
         def verify_hash(x, wid, click, choose):
             choose(files["report.pdf"])

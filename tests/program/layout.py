@@ -30,3 +30,15 @@ RESULT_LINE = (8, 617, 950, 20)
 BELOW_PANEL = (8, 613, 960, 180)
 # The icon's 200 x 200 square, 20 px in from the right and bottom edges.
 ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
+
+# Colours as 8-bit RGB, from the ImVec4 values in src/gui.cpp.
+# The result line: green for success, red for a mismatch or an invalid
+# signature, amber for everything else.
+GREEN = (51, 217, 51)    # (0.2, 0.85, 0.2)
+RED = (230, 51, 51)      # (0.9, 0.2, 0.2)
+AMBER = (230, 179, 51)   # (0.9, 0.7, 0.2)
+# The Browse button at rest, (0.2, 0.8, 0.2): close to GREEN, so a count of
+# GREEN needs a tolerance under 13 to tell the two apart.
+BROWSE_GREEN = (51, 204, 51)
+# Where the Browse button is drawn, to see that the first frames are there.
+BROWSE_BUTTON = (560, 159, 80, 30)

@@ -14,17 +14,15 @@ import time
 import unittest
 
 from xdnd_drag import drag_paths, xdnd_version
-from layout import (BELOW_PANEL, BROWSE, EXIT_HASH, EXIT_SIGNATURE, HASH_FIELD, HASH_FIELD_BEYOND_64,
-                    HASH_FIELD_TEXT, HASH_TAB, HEADER_AND_ZONE_TOP, ICON_SQUARE, PUBLIC_KEY_FIELD,
-                    RESULT_LINE, SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
+from layout import (AMBER, BELOW_PANEL, BROWSE, BROWSE_BUTTON, BROWSE_GREEN, EXIT_HASH, EXIT_SIGNATURE,
+                    GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT, HASH_TAB, HEADER_AND_ZONE_TOP,
+                    ICON_SQUARE, PUBLIC_KEY_FIELD, RED, RESULT_LINE, SIGNATURE_FIELD, SIGNATURE_TAB,
+                    VERIFY_HASH, VERIFY_SIGNATURE)
 from xsession import XSession, program_copy
+from zenity import DialogError, drive_zenity
 
 EXE = None
 SOURCE = None
-
-GREEN = (51, 217, 51)    # (0.2, 0.85, 0.2): success
-RED = (230, 51, 51)      # (0.9, 0.2, 0.2): mismatch, invalid signature
-AMBER = (230, 179, 51)   # (0.9, 0.7, 0.2): everything else
 
 # Characters go through SDL's text events, which the UI queues; keys and
 # clicks are read once per frame, so those are held across frames instead.
@@ -65,7 +63,7 @@ class EndToEnd(unittest.TestCase):
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.wid = self.x.wait_for_window("Quorvanta")
         # The first frames build the font atlas; wait until the UI is there.
-        self.before = self.wait_until(lambda c: c.count_near((560, 159, 80, 30), (51, 204, 51)) > 1000,
+        self.before = self.wait_until(lambda c: c.count_near(BROWSE_BUTTON, BROWSE_GREEN) > 1000,
                                       "the Browse button to be drawn")
         self.assertFalse(os.path.exists(self.ini()))
 
@@ -215,27 +213,10 @@ class EndToEnd(unittest.TestCase):
     def drive_zenity(self, path):
         """Chooses `path` in the open-file dialog by typing it into the
         location field, and waits for the dialog to close."""
-        found = self.x.xdotool("search", "--sync", "--onlyvisible", "--class", "zenity",
-                               timeout=30)
-        self.assertEqual(found.returncode, 0, "no zenity window appeared")
-        dialog = found.stdout.split()[0]
-        # A freshly mapped GTK dialog drops keys until it has settled.
-        time.sleep(1.5)
-        self.x.xdotool("windowfocus", "--sync", dialog)
-        # Typing "/" into the file list opens the location field but loses
-        # the next character; ctrl+L opens it first.
-        self.x.xdotool("key", "--delay", "120", "ctrl+l")
-        self.x.xdotool("type", "--delay", "120", path, timeout=60)
-        # The field's completion pop-up can swallow a Return.
-        for _ in range(3):
-            time.sleep(0.5)
-            self.x.xdotool("key", "--delay", "120", "Return")
-            deadline = time.monotonic() + 4
-            while time.monotonic() < deadline:
-                if self.x.xdotool("search", "--onlyvisible", "--class", "zenity").stdout == "":
-                    return
-                time.sleep(0.2)
-        self.fail("the dialog did not close")
+        try:
+            drive_zenity(self.x, path)
+        except DialogError as e:
+            self.fail(str(e))
 
     def test_signature_tab_valid_tampered_then_exit(self):
         data = self.write("report 2024.pdf", b"%PDF-1.4 quarterly figures\n" * 50)

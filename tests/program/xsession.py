@@ -1,56 +1,47 @@
-"""A private X server and the few X11 actions the program tests need."""
+"""A private X server and the few X11 actions the program tests need.
+
+Run as a program, it serves a session to tests written in another language:
+
+    python3 xsession.py
+
+starts Xvfb, prints its display name (":N") on a line of its own, and ends the
+server when its standard input closes.
+"""
 
 import os
 import shutil
+import struct
 import subprocess
+import sys
 import tempfile
 import time
+import zlib
 
 from Xlib import X, display, protocol
 
 
-class XSession:
-    """Xvfb on a free display, ended when the session closes."""
+class Display:
+    """An X display that is already running, named like ":1"."""
 
-    def __init__(self):
-        # Xvfb picks a free display itself and reports it on the pipe, so that
-        # tests running side by side never race for a number. Without
-        # -noreset the server resets when its last client leaves, and a
-        # program started right then loses its connection.
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as reported:
-            number = reported.readline().strip()
-        if not number:
-            self.server.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.name = f":{number}"
+    def __init__(self, name):
+        self.name = name
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("SDL_VIDEODRIVER", None)
         # Quiet GTK for dialogs started in this session (the program passes its
         # environment on as it is): settings in memory, no accessibility bus.
         self.env.update(GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
 
-    def close(self):
-        self.server.terminate()
-        try:
-            self.server.wait(10)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
     def xdotool(self, *args, timeout=20):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=timeout)
+
+    def visible_windows(self, **search):
+        """Ids of the mapped windows that xdotool's search finds, for
+        search=dict(name=..., class_=...)."""
+        args = ["search", "--onlyvisible"]
+        for key, value in search.items():
+            args += ["--" + key.rstrip("_"), value]
+        return self.xdotool(*args).stdout.split()
 
     def wait_for_window(self, name, timeout=20):
         """The id of the first window whose title matches name."""
@@ -69,7 +60,7 @@ class XSession:
     def window_size(self, wid):
         d = display.Display(self.name)
         try:
-            g = d.create_resource_object("window", wid).get_geometry()
+            g = d.create_resource_object("window", int(wid)).get_geometry()
             return g.width, g.height
         finally:
             d.close()
@@ -78,7 +69,7 @@ class XSession:
         """What a window manager's close button sends: WM_DELETE_WINDOW."""
         d = display.Display(self.name)
         try:
-            win = d.create_resource_object("window", wid)
+            win = d.create_resource_object("window", int(wid))
             protocols = d.intern_atom("WM_PROTOCOLS")
             delete = d.intern_atom("WM_DELETE_WINDOW")
             event = protocol.event.ClientMessage(window=win, client_type=protocols,
@@ -90,20 +81,21 @@ class XSession:
         finally:
             d.close()
 
-    def capture(self, wid):
-        """The window's pixels as they are on the screen now.
+    def capture(self, wid=None):
+        """The window's pixels (the whole screen's without wid) as they are
+        on the screen now.
 
         Read with GetImage on a connection of our own: ImageMagick's import
         grabs the server, and the program (Mesa's llvmpipe presenting its
         frames) sometimes stops drawing for good after such a grab."""
         d = display.Display(self.name)
         try:
-            win = d.create_resource_object("window", wid)
+            screen = d.screen()
+            win = screen.root if wid is None else d.create_resource_object("window", int(wid))
             g = win.get_geometry()
             image = win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
             if d.display.info.image_byte_order != X.LSBFirst:
                 raise RuntimeError("the X server sends pixels most significant byte first")
-            screen = d.screen()
             visual = next(v for depth in screen.allowed_depths for v in depth.visuals
                           if v.visual_id == screen.root_visual)
             return Capture(g.width, g.height, image.data,
@@ -122,10 +114,40 @@ class XSession:
         self.xdotool("mouseup", "1")
         time.sleep(0.1)
 
-    def screenshot(self, path, wid=None):
-        target = "root" if wid is None else str(wid)
-        subprocess.run(["import", "-window", target, "-depth", "8", path], env=self.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+class XSession(Display):
+    """Xvfb on a free display, ended when the session closes."""
+
+    def __init__(self):
+        # Xvfb picks a free display itself and reports it on the pipe, so that
+        # tests running side by side never race for a number. Without
+        # -noreset the server resets when its last client leaves, and a
+        # program started right then loses its connection.
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as reported:
+            number = reported.readline().strip()
+        if not number:
+            self.server.kill()
+            raise RuntimeError("Xvfb did not start")
+        super().__init__(f":{number}")
+
+    def close(self):
+        self.server.terminate()
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def program_copy(executable):
@@ -194,3 +216,32 @@ class Capture:
         with open(path, "wb") as out:
             out.write(b"P6 %d %d 255\n" % (self.width, self.height))
             out.write(bytes(c for p in self.pixels((0, 0, self.width, self.height)) for c in p))
+
+    def write_png(self, path, region=None):
+        """Region (x, y, width, height), the whole capture by default, as an
+        8-bit RGB PNG."""
+        x0, y0, w, h = region or (0, 0, self.width, self.height)
+        w, h = min(w, self.width - x0), min(h, self.height - y0)
+        rows = b"".join(b"\0" + bytes(c for p in self.pixels((x0, y, w, 1)) for c in p)
+                        for y in range(y0, y0 + h))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body +
+                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n")
+            out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
+            out.write(chunk(b"IDAT", zlib.compress(rows, 9)))
+            out.write(chunk(b"IEND", b""))
+
+
+def serve():
+    """The session for a test in another language; see the module's text."""
+    with XSession() as x:
+        print(x.name, flush=True)
+        sys.stdin.read()
+
+
+if __name__ == "__main__":
+    serve()
