@@ -312,7 +312,7 @@ TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
 // A path chosen with either Browse lands in that Browse's field and in no
 // other: the key's dialog filters PEM files, the signature's .sig files.
 TEST_F(SignatureTab, ChosenPathFillsTheFieldBesideItsBrowse) {
-    StandInDialog dialog;
+    DialogStandIn dialog;
     const struct {
         const char* label;
         const char* filter;
