@@ -50,8 +50,9 @@ TEST(HashText, DigestIsRecognisedByLengthAlone) {
         std::size_t length;
         const char* label;  // nullptr: no digest has that length
     } cases[] = {
-        {0, nullptr},   {31, nullptr}, {32, "MD5"},      {33, nullptr},  {40, "SHA-1"},
-        {64, "SHA-256"}, {65, nullptr}, {128, "SHA-512"}, {129, nullptr},
+        {0, nullptr},   {31, nullptr},  {32, "MD5"},      {33, nullptr},  {39, nullptr},
+        {40, "SHA-1"},  {41, nullptr},  {63, nullptr},    {64, "SHA-256"}, {65, nullptr},
+        {127, nullptr}, {128, "SHA-512"}, {129, nullptr},
     };
     for (const auto& c : cases) {
         // Not hexadecimal on purpose: recognition looks at the length only.
