@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh_gl.h"
+#include "mesh_vertices.h"
 #include "obj_utils.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "owned.h"
 #include "temp_dir.h"
 #include "verifier.h"
+#include "verifier_seam.h"
 
 #include <gtest/gtest.h>
 

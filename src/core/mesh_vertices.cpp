@@ -1,4 +1,4 @@
-#include "mesh_gl.h"
+#include "mesh_vertices.h"
 
 #include <glm/geometric.hpp>
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "executable_path.h"
 #include "file_map.h"
 
 // Kind of the selected file, chosen from its extension.
@@ -61,20 +62,3 @@ std::string fileNameOfPath(const std::string& path);
 // time of a path; the time is left empty when it cannot be shown. Never
 // throws; the result keeps the FileMetadata invariant.
 FileMetadata readFileMetadata(const std::string& path);
-
-// Everything before the last '/' or '\\' of a path; the whole path when it
-// holds neither.
-std::string directoryOfPath(const std::string& path);
-
-// Directory that holds the running executable, without a trailing separator.
-std::string GetExecutableDir();
-
-// The separator that joins a name to a directory on this platform.
-char directorySeparator();
-
-// The file system's form of an 8-bit path text. On Windows the text is in the
-// process's ANSI code page (UTF-8 under the program's manifest), which
-// std::filesystem's own narrow conversion does not follow.
-std::filesystem::path fileSystemPath(const std::string& text);
-// The 8-bit text of a path from the file system, its inverse.
-std::string pathText(const std::filesystem::path& path);

@@ -125,9 +125,3 @@ FileMetadata readFileMetadata(const std::string& path) {
     if (!ec && formatLastWriteTime(written, modified)) meta.modified = modified;
     return meta;
 }
-
-std::string directoryOfPath(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    if (cut == std::string::npos) return path;
-    return path.substr(0, cut);
-}

@@ -1,6 +1,6 @@
 // Linux: the running executable's path comes from /proc/self/exe; path texts
 // go to the file system unchanged.
-#include "file_utils.h"
+#include "executable_path.h"
 
 #include <limits.h>
 #include <unistd.h>

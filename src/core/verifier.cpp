@@ -1,4 +1,5 @@
 #include "verifier.h"
+#include "verifier_seam.h"
 
 #include "file_map.h"
 #include "file_utils.h"

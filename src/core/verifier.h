@@ -30,17 +30,6 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath);
 
-// Test seam: lets a test change the data file at the two moments where a
-// concurrent change matters to signature verification. Not used by the program.
-namespace TestSeam {
-enum class Point {
-    BeforeRead,  // every check on the open file has passed; its content is about to be read
-    AfterMap,      // the file is mapped for a one-shot check; the check has not started
-};
-using Hook = void (*)(Point point, const std::string& path);
-void setHook(Hook hook);  // nullptr removes it
-}  // namespace TestSeam
-
 }  // namespace Verifier
 
 // ASCII-only lower-casing; every other byte is copied unchanged.

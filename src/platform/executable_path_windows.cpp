@@ -1,6 +1,6 @@
 // Windows: the running executable's path comes from GetModuleFileNameA; path
 // texts reach std::filesystem through the ANSI code page.
-#include "file_utils.h"
+#include "executable_path.h"
 
 #include <windows.h>
 
