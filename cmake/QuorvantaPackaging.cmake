@@ -47,11 +47,11 @@ install(FILES LICENSE DESTINATION share/doc/quorvanta RENAME copyright)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvanta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Quorvanta developers")
+set(CPACK_PACKAGE_VENDOR "${QV_PUBLISHER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "check that a file is intact and authentic")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quorvanta checks one file at a time, dropped onto its window or picked\nwith Browse: against a typed MD5, SHA-1, SHA-256 or SHA-512 digest, or\nagainst a detached signature and a PEM public key.")
-set(CPACK_PACKAGE_CONTACT "The Quorvanta developers <developers@quorvanta.org>"
+set(CPACK_PACKAGE_CONTACT "${QV_PUBLISHER} <developers@quorvanta.org>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
