@@ -13,6 +13,11 @@ import unittest
 SOURCE = None
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def run(*args, **kwargs):
     kwargs.setdefault("timeout", 600)
     done = subprocess.run(list(args), capture_output=True, **kwargs)
@@ -53,9 +58,7 @@ class Reproducible(unittest.TestCase):
         first = self.build(first_clone, os.path.join(first_clone, "build"))
         second_clone = os.path.join(self.work, "another-folder", "deeper", "src")
         second = self.build(second_clone, os.path.join(self.work, "another-folder", "build-out-of-tree"))
-        with open(first, "rb") as a, open(second, "rb") as b:
-            same = a.read() == b.read()
-        if not same:
+        if read(first) != read(second):
             # Name what differs, file by file, before failing.
             listings = [run("dpkg-deb", "--contents", deb).decode() for deb in (first, second)]
             differing = []
@@ -65,7 +68,7 @@ class Reproducible(unittest.TestCase):
                 for name in files:
                     one = os.path.join(folder, name)
                     other = os.path.join(self.work, "x2", os.path.relpath(one, os.path.join(self.work, "x1")))
-                    if not os.path.exists(other) or open(one, "rb").read() != open(other, "rb").read():
+                    if not os.path.exists(other) or read(one) != read(other):
                         differing.append(os.path.relpath(one, os.path.join(self.work, "x1")))
             self.fail(f"the packages differ; files: {differing}; listings equal: {listings[0] == listings[1]}")
 
@@ -77,7 +80,7 @@ class Reproducible(unittest.TestCase):
         for folder, _, files in os.walk(root):
             for name in files:
                 path = os.path.join(folder, name)
-                data = open(path, "rb").read()
+                data = read(path)
                 if name.endswith(".gz"):
                     data = subprocess.run(["gzip", "-dc", path], capture_output=True, check=True).stdout
                 if any(p.encode() in data for p in (first_clone, second_clone, self.work)):
