@@ -91,9 +91,6 @@ set(QV_WINDOWS_IDENTITY ${CMAKE_BINARY_DIR}/resources/quorvanta_identity.rc)
 configure_file(${PROJECT_SOURCE_DIR}/src/quorvanta_identity.rc.in ${QV_WINDOWS_IDENTITY} @ONLY)
 set_source_files_properties(${QV_WINDOWS_IDENTITY} PROPERTIES OBJECT_DEPENDS ${QV_WINDOWS_ICON})
 
-# The installer's source (scripts/build-windows.sh runs wixl on it). Each
-# version has its own product code, derived from the version so that two
-# builds of one version agree; the upgrade code in the source never changes.
-string(UUID QV_MSI_PRODUCT_CODE NAMESPACE 6f1d3c2e-5a7b-4e39-9c41-0b8f7e2d5a61
-       NAME "Quorvanta ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+# The installer's source, with the names of the program and its publisher
+# (packaging/make-msi.sh runs wixl on it).
 configure_file(${PROJECT_SOURCE_DIR}/packaging/quorvanta.wxs.in ${CMAKE_BINARY_DIR}/quorvanta.wxs @ONLY)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the Windows build and its wine tests need:
-# the mingw-w64 cross toolchain, wine, the tools that fetch and unpack
-# Debian's source packages, and those that make the installer (wixl, and
-# msitools to read it back) and the icon (icotool from icoutils, also read back by the tests),
-# on top of the project's own list.
+# Installs the Debian packages that the Windows build and its wine tests need,
+# on top of the project's own list: the mingw-w64 cross toolchain, wine, the
+# tools that fetch and unpack Debian's source packages, wixl and msitools
+# (the installer: made, and a table row added), and rsvg-convert and icoutils
+# (the program's .ico made from the SVG; the tests read its resources back).
 set -euo pipefail
 
 packages=(

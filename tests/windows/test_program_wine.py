@@ -29,6 +29,8 @@ TITLE = "Quorvanta 0.9.0-beta"
 VERSION = "0.9.0"
 PUBLISHER = "The Quorvanta developers"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# A later version, made from the same staged files, to upgrade to.
+NEWER_VERSION = "0.9.1"
 # The sizes of the icon group, 256 pixels stored as PNG.
 ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
 RESULT_GREEN = (51, 217, 51)  # Success's colour in the result line
@@ -284,12 +286,17 @@ class WindowsProgram(unittest.TestCase):
         return sorted(os.path.relpath(os.path.join(d, f), self.folder)
                       for d, _, files in os.walk(self.folder) for f in files)
 
-    def test_installed_program_and_its_entry(self):
-        shipped = sorted(os.path.join(d, f) for d in ["shaders", "assets"]
-                         for f in os.listdir(os.path.join(ARGS.source, d)))
-        self.assertEqual(self.installed_files(), sorted(shipped + ["quorvanta.exe"]))
+    def shipped_files(self):
+        return sorted([os.path.join(d, f) for d in ["shaders", "assets"]
+                       for f in os.listdir(os.path.join(ARGS.source, d))] + ["quorvanta.exe"])
 
-        entries = [e for e in self.wine.installed_products().values() if e.get("DisplayName") == "Quorvanta"]
+    def entries(self):
+        return [e for e in self.wine.installed_products().values() if e.get("DisplayName") == "Quorvanta"]
+
+    def test_installed_program_and_its_entry(self):
+        self.assertEqual(self.installed_files(), self.shipped_files())
+
+        entries = self.entries()
         self.assertEqual(len(entries), 1, self.wine.installed_products())
         entry = entries[0]
         self.assertEqual((entry.get("DisplayVersion"), entry.get("Publisher")), (VERSION, PUBLISHER))
@@ -375,7 +382,20 @@ class WindowsProgram(unittest.TestCase):
         self.assertFalse(os.path.exists(self.folder),
                          os.listdir(self.folder) if os.path.isdir(self.folder) else None)
         self.assertEqual(self.shortcuts(), [])
-        self.assertFalse([e for e in self.wine.installed_products().values() if e.get("DisplayName") == "Quorvanta"])
+        self.assertFalse(self.entries())
+
+    def test_newer_version_replaces_older(self):
+        newer = os.path.join(self.root, "newer.msi")
+        subprocess.run([ARGS.make_msi, ARGS.build, ARGS.stage, NEWER_VERSION, newer], check=True,
+                       capture_output=True, timeout=120)
+        self.assertEqual(self.wine.msiexec("/i", windows_path(newer), "/qn"), 0)
+        # One entry, the newer one; its files and one shortcut in place.
+        self.assertEqual([e.get("DisplayVersion") for e in self.entries()], [NEWER_VERSION])
+        self.assertEqual(self.installed_files(), self.shipped_files())
+        self.assertEqual(len(self.shortcuts()), 1)
+        # The older installer refuses to go over the newer version.
+        self.assertNotEqual(self.wine.msiexec("/i", windows_path(ARGS.msi), "/qn"), 0)
+        self.assertEqual([e.get("DisplayVersion") for e in self.entries()], [NEWER_VERSION])
 
     def test_missing_icon_model_ends_with_255(self):
         os.remove(os.path.join(self.folder, "assets", "icon_audio.obj"))
@@ -388,5 +408,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--msi", required=True)
     parser.add_argument("--source", required=True)
+    # What an installer of a later version is made from.
+    parser.add_argument("--make-msi", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--stage", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
