@@ -14,10 +14,10 @@ import argparse
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
-import struct
 import time
 import unittest
 
