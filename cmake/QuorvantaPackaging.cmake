@@ -11,6 +11,9 @@
 # (the desktop entry's Path=, the launcher's cd) make that folder current.
 
 set(QV_APP_ID org.quorvanta.Quorvanta)
+# Folders the install rules make on the way, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(QV_PROGRAM_SUBDIR lib/quorvanta)
 
 install(TARGETS quorvanta RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
@@ -76,10 +79,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Two builds of one commit give the same package: every time in it is the
 # commit's (cmake/QuorvantaPackageTime.cmake, run by cpack), folders made on
-# the way get fixed modes whatever the umask, and the compilers keep the
-# source and build folders out of the program (CMakeLists.txt).
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# the way get fixed modes whatever the umask (set before the install rules),
+# and the compilers keep the source and build folders out of the program
+# (CMakeLists.txt).
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/QuorvantaPackageTime.cmake)
 
 set(CPACK_GENERATOR DEB)

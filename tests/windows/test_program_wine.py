@@ -239,12 +239,14 @@ def version_strings(block):
     return found
 
 
-def icon_group_sizes(group):
-    """The pixel sizes a GRPICONDIR lists (0 stands for 256)."""
+def icon_group(group):
+    """Pixel size (0 stands for 256) and icon resource name of each image a
+    GRPICONDIR lists."""
     reserved, kind, count = struct.unpack_from("<3H", group, 0)
     if (reserved, kind) != (0, 1):
         raise AssertionError(f"not an icon group: {group[:6]!r}")
-    return sorted(group[6 + 14 * i] or 256 for i in range(count))
+    return sorted((group[6 + 14 * i] or 256, str(struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]))
+                  for i in range(count))
 
 
 class WindowsProgram(unittest.TestCase):
@@ -312,7 +314,15 @@ class WindowsProgram(unittest.TestCase):
         # version block, and no symbol table left in the shipped file.
         groups = resources(self.program, 14)
         self.assertIn("1", groups)
-        self.assertEqual(icon_group_sizes(groups["1"]), ICON_SIZES)
+        images = icon_group(groups["1"])
+        self.assertEqual([size for size, _ in images], ICON_SIZES)
+        # The same picture as the Linux icon: the largest image is the SVG's
+        # own rendering, stored as PNG.
+        largest = resources(self.program, 3)[images[-1][1]]
+        rendered = subprocess.run(["rsvg-convert", "--width", "256", "--height", "256",
+                                   os.path.join(ARGS.source, "packaging", "org.quorvanta.Quorvanta.svg")],
+                                  capture_output=True, check=True, timeout=30).stdout
+        self.assertEqual(largest, rendered)
         strings = version_strings(resources(self.program, 16)["1"])
         for key, value in [("ProductName", "Quorvanta"), ("FileDescription", "Quorvanta"),
                            ("CompanyName", PUBLISHER), ("ProductVersion", VERSION), ("FileVersion", VERSION),
