@@ -47,21 +47,36 @@ def openssl_limit(name):
     return float(value.group(1)) * 1000.0
 
 
+class Timings:
+    """Wall times of one command over the rounds, and its CPU times."""
+
+    def __init__(self):
+        self.wall = []
+        self.cpu = []
+
+    @property
+    def median(self):
+        return statistics.median(self.wall)
+
+    @property
+    def cpu_median(self):
+        return statistics.median(self.cpu)
+
+    def cell(self):
+        """The median with the lowest and highest run, as the tables show it."""
+        return f"{self.median:.3f} ({min(self.wall):.3f}-{max(self.wall):.3f})"
+
+
 def timed_alternating(commands, runs):
-    """Runs each command once per round, in turn, for the given rounds.
-    Returns the median wall time per command, and qv-verify's median CPU time
-    (user + system), which other load on the machine hardly changes."""
-    times = {key: [] for key in commands}
-    cpu = []
+    """Runs each command once per round, in turn, for the given rounds, so
+    that a change in the machine's load falls on every command alike."""
+    times = {key: Timings() for key in commands}
     for _ in range(runs):
         for key, cmd in commands.items():
             wall, _, _, used = run(cmd)
-            times[key].append(wall)
-            if key == "qv":
-                cpu.append(used)
-    medians = {key: statistics.median(values) for key, values in times.items()}
-    medians["qv_cpu"] = statistics.median(cpu)
-    return medians
+            times[key].wall.append(wall)
+            times[key].cpu.append(used)
+    return times
 
 
 def make_file(path, size):
@@ -81,11 +96,12 @@ def warm(path):
 
 def main():
     qv, peak_rss = sys.argv[1], sys.argv[2]
-    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "5")))
+    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "7")))
     workdir = tempfile.mkdtemp(prefix="qv-bench-", dir=os.environ.get("QV_BENCH_DIR", "/var/tmp"))
     data = os.path.join(workdir, "data-1gib")
     try:
-        print(f"# qv-verify benchmark: 1 GiB file in the page cache, median of {runs} alternating runs")
+        print(f"# qv-verify benchmark: 1 GiB file in the page cache, {runs} alternating runs per tool;")
+        print("# times in seconds: median (lowest-highest); ratios and rates from the medians")
         print("# The OpenSSL limit is `openssl speed -evp ALG -bytes 1048576`, which divides by CPU time;")
         print("# the wall-clock fraction equals it only on a quiet machine.")
         cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
@@ -109,16 +125,17 @@ def main():
             limit = openssl_limit(ossl_name)
             if qv_name == "SHA256":
                 sha256_limit = limit
-            med = timed_alternating({
+            t = timed_alternating({
                 "qv": [qv, "hash", qv_name, data],
                 "openssl": ["openssl", "dgst", "-" + ossl_name, data],
                 "core": [core, data],
             }, runs)
-            rate = GIB / med["qv"]
-            print(f"| {qv_name} | {med['qv']:.3f} | {med['openssl']:.3f} | {med['core']:.3f} | "
-                  f"{med['openssl'] / med['qv']:.2f} x | {med['core'] / med['qv']:.2f} x | "
+            qv_s, ossl_s, core_s = t["qv"].median, t["openssl"].median, t["core"].median
+            rate = GIB / qv_s
+            print(f"| {qv_name} | {t['qv'].cell()} | {t['openssl'].cell()} | {t['core'].cell()} | "
+                  f"{ossl_s / qv_s:.2f} x | {core_s / qv_s:.2f} x | "
                   f"{limit / 1e6:.0f} | {rate / 1e6:.0f} | {rate / limit:.2f} | "
-                  f"{GIB / med['qv_cpu'] / limit:.2f} |")
+                  f"{GIB / t['qv'].cpu_median / limit:.2f} |")
 
         key = os.path.join(workdir, "rsa.pem")
         pub = os.path.join(workdir, "rsa.pub.pem")
@@ -130,16 +147,17 @@ def main():
         verdict = run([qv, "sig", data, sig, pub], capture=True)[2].strip()
         if not verdict.startswith("0 "):
             sys.exit(f"qv-verify sig did not accept openssl's signature: {verdict}")
-        med = timed_alternating({
+        t = timed_alternating({
             "qv": [qv, "sig", data, sig, pub],
             "openssl": ["openssl", "dgst", "-sha256", "-verify", pub, "-signature", sig, data],
         }, runs)
-        rate = GIB / med["qv"]
+        qv_s, ossl_s = t["qv"].median, t["openssl"].median
+        rate = GIB / qv_s
         print(f"\n| Signature (RSA-2048, SHA-256) | qv-verify sig s | openssl dgst -verify s | vs openssl | "
               f"qv-verify MB/s | fraction of SHA-256 limit | fraction of limit, CPU time |")
         print("|---|---|---|---|---|---|---|")
-        print(f"| 1 GiB | {med['qv']:.3f} | {med['openssl']:.3f} | {med['openssl'] / med['qv']:.2f} x | "
-              f"{rate / 1e6:.0f} | {rate / sha256_limit:.2f} | {GIB / med['qv_cpu'] / sha256_limit:.2f} |")
+        print(f"| 1 GiB | {t['qv'].cell()} | {t['openssl'].cell()} | {ossl_s / qv_s:.2f} x | "
+              f"{rate / 1e6:.0f} | {rate / sha256_limit:.2f} | {GIB / t['qv'].cpu_median / sha256_limit:.2f} |")
 
         os.remove(data)
         small = os.path.join(workdir, "data-1mib")

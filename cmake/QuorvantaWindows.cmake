@@ -51,3 +51,46 @@ add_link_options(-static)
 
 # mingw-w64 offers localtime_r (over localtime_s) only on request.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
+
+# The program's icon, rendered from the Linux icon's SVG at the sizes Explorer,
+# the taskbar and the Start menu ask for; 256 pixels is stored as PNG.
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(ICOTOOL icotool)
+if(NOT RSVG_CONVERT OR NOT ICOTOOL)
+  message(FATAL_ERROR "rsvg-convert (librsvg2-bin) and icotool (icoutils) make the program's icon: "
+                      "run scripts/install-windows-deps.sh")
+endif()
+set(QV_ICON_SVG ${PROJECT_SOURCE_DIR}/packaging/org.quorvanta.Quorvanta.svg)
+set(QV_WINDOWS_ICON ${CMAKE_BINARY_DIR}/resources/quorvanta.ico)
+set(QV_ICON_PNGS)
+set(QV_ICOTOOL_ARGS)
+foreach(size 16 20 24 32 40 48 64 256)
+  set(png ${CMAKE_BINARY_DIR}/resources/icon-${size}.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${QV_ICON_SVG}
+    DEPENDS ${QV_ICON_SVG}
+    VERBATIM)
+  list(APPEND QV_ICON_PNGS ${png})
+  if(size EQUAL 256)
+    list(APPEND QV_ICOTOOL_ARGS --raw=${png})
+  else()
+    list(APPEND QV_ICOTOOL_ARGS ${png})
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT ${QV_WINDOWS_ICON}
+  COMMAND ${ICOTOOL} --create --output=${QV_WINDOWS_ICON} ${QV_ICOTOOL_ARGS}
+  DEPENDS ${QV_ICON_PNGS}
+  COMMENT "Making the program's icon"
+  VERBATIM)
+
+# Icon and version block; the resource compiler does not see that the icon
+# is made, so its object depends on it by hand.
+set(QV_WINDOWS_IDENTITY ${CMAKE_BINARY_DIR}/resources/quorvanta_identity.rc)
+configure_file(${PROJECT_SOURCE_DIR}/src/app/quorvanta_identity.rc.in ${QV_WINDOWS_IDENTITY} @ONLY)
+set_source_files_properties(${QV_WINDOWS_IDENTITY} PROPERTIES OBJECT_DEPENDS ${QV_WINDOWS_ICON})
+
+# The installer's source, with the names of the program and its publisher
+# (packaging/make-msi.sh runs wixl on it).
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quorvanta.wxs.in ${CMAKE_BINARY_DIR}/quorvanta.wxs @ONLY)

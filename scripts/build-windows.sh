@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds quorvanta.exe for 64-bit Windows with Debian's mingw-w64 toolchain
-# and packs it with shaders/ and assets/ into quorvanta-<version>-windows-x64.zip.
+# and packs it, stripped, with shaders/ and assets/ twice: into
+# quorvanta-<version>-windows-x64.zip and into the installer
+# quorvanta-<version>-windows-x64.msi (packaging/make-msi.sh).
 # Usage: scripts/build-windows.sh [build folder, default build-windows]
 # The cross-built libraries are kept in ${XDG_CACHE_HOME:-~/.cache}/quorvanta-windows
 # (or $QUORVANTA_WINDOWS_CACHE) and reused by later builds.
@@ -20,9 +22,13 @@ cmake --build "$build" -j"$(nproc)"
 version="$(sed -n 's/^project(Quorvanta VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 name="quorvanta-$version-windows-x64"
 stage="$build/package/$name"
-rm -rf "$build/package"
+rm -rf "$build/package" "$build/$name.zip" "$build/$name.msi"
 mkdir -p "$stage"
-cp "$build/quorvanta.exe" "$stage/"
+# The build tree keeps the symbols for debugging; users get the program without.
+x86_64-w64-mingw32-strip -o "$stage/quorvanta.exe" "$build/quorvanta.exe"
 cp -r "$root/shaders" "$root/assets" "$stage/"
 (cd "$build/package" && zip -qr -X "../$name.zip" "$name")
+
+"$root/packaging/make-msi.sh" "$build" "$stage" "$version" "$build/$name.msi"
 echo "$build/$name.zip"
+echo "$build/$name.msi"

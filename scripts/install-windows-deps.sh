@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the Windows build and its wine tests need:
-# the mingw-w64 cross toolchain, wine, and the tools that fetch and unpack
-# Debian's source packages, on top of the project's own list.
+# Installs the Debian packages that the Windows build and its wine tests need,
+# on top of the project's own list: the mingw-w64 cross toolchain, wine, the
+# tools that fetch and unpack Debian's source packages, wixl and msitools
+# (the installer: made, and a table row added), and rsvg-convert and icoutils
+# (the program's .ico made from the SVG; the tests read its resources back).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   cmake ninja-build make perl pkg-config dpkg-dev zip unzip
   libglm-dev libtinyobjloader-dev libstb-dev googletest python3-glad
   xvfb xdotool x11-utils imagemagick
+  wixl msitools icoutils librsvg2-bin
 )
 
 exec "$(dirname "${BASH_SOURCE[0]}")/install-deps.sh" "${packages[@]}"

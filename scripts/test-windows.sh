@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows package (scripts/build-windows.sh) and runs its tests:
-# the import list, the core library's unit tests under wine, and the packed
-# program under wine on a private X server.
+# Builds the Windows package and installer (scripts/build-windows.sh) and runs
+# their tests: the import list, the core library's unit tests under wine, and
+# the installer and the program it installs under wine on private X servers.
 # Usage: scripts/test-windows.sh [build folder, default build-windows]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,9 +1,11 @@
 """The Debian package as a person gets it: built by CPack from the build tree,
-unpacked into a fresh root, checked by Debian's and freedesktop's validators,
-and started under Xvfb the way a desktop and a terminal start it."""
+unpacked into a fresh root, checked by Debian's (lintian) and freedesktop's
+validators, started under Xvfb the way a desktop and a terminal start it, and
+installed, removed and purged by dpkg in a root of its own."""
 
 import argparse
 import configparser
+import gzip
 import os
 import re
 import shlex
@@ -135,6 +137,67 @@ class Package(unittest.TestCase):
         checked = run("appstreamcli", "validate", "--no-net", "--no-color", metainfo)
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         self.assertNotRegex(checked.stdout, r"(?m)^[EW]:")
+
+    def test_lintian_is_clean(self):
+        checked = run("lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", self.deb, timeout=300)
+        self.assertNotRegex(checked.stdout, r"(?m)^[EW]: ", checked.stdout)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_changelog_and_manual_page(self):
+        with gzip.open(self.rooted("/usr/share/doc/quorvanta/changelog.gz"), "rt", encoding="utf-8") as f:
+            top = f.readline()
+        # The newest entry is the packaged version.
+        self.assertRegex(top, r"^quorvanta \(([^)]*)\) ")
+        self.assertEqual(re.match(r"^quorvanta \(([^)]*)\)", top).group(1), self.control()["Version"])
+        page = self.rooted("/usr/share/man/man1/quorvanta.1.gz")
+        shown = run("man", "--warnings", "-l", page, env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(shown.stderr, "")
+        text = re.sub(r"\s+", " ", re.sub(r".\x08", "", shown.stdout))
+        for needed in ["quorvanta - check that a file is intact and authentic", "shaders/ and assets/",
+                       "working directory", PROGRAM_DIR + "/imgui.ini", "EXIT STATUS", "255"]:
+            with self.subTest(needed=needed):
+                self.assertIn(needed, text)
+
+    @unittest.skipUnless(os.geteuid() == 0, "dpkg installs as root only")
+    def test_purge_removes_what_the_program_wrote(self):
+        # dpkg's own root: its database and files stay out of this system's.
+        # The maintainer scripts run without chroot, told the root by DPKG_ROOT.
+        root = os.path.join(self.work, "dpkg-root")
+        for folder in ["var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"]:
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+        for name in ["status", "available"]:
+            open(os.path.join(root, "var/lib/dpkg", name), "w").close()
+        dpkg = ["dpkg", "--root=" + root, "--force-script-chrootless", "--force-depends", "--log=/dev/null"]
+
+        def inside(*parts):
+            return os.path.join(root, *(p.lstrip("/") for p in parts))
+
+        installed = run(*dpkg, "--install", self.deb)
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        # Every file the package holds, as the unpacked root shows them.
+        shipped = ["/" + os.path.relpath(os.path.join(d, f), self.root)
+                   for d, _, files in os.walk(self.root) for f in files]
+        self.assertIn(PROGRAM_DIR + "/quorvanta", shipped)
+
+        # A run as root keeps its layout beside the executable.
+        entry = self.desktop_entry()
+        argv = shlex.split(entry["Exec"])
+        status, err = self.start_and_close([inside(argv[0])] + argv[1:], inside(entry["Path"]))
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(os.path.isfile(inside(PROGRAM_DIR, "imgui.ini")))
+
+        removed = run(*dpkg, "--remove", "quorvanta")
+        self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
+        self.assertEqual([f for f in shipped if os.path.lexists(inside(f))], [])
+        # dpkg does not know the layout file: it stays, and its folder with it.
+        self.assertEqual(os.listdir(inside(PROGRAM_DIR)), ["imgui.ini"])
+
+        purged = run(*dpkg, "--purge", "quorvanta")
+        self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)
+        self.assertFalse(os.path.lexists(inside(PROGRAM_DIR)))
+        left = [os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(inside("/usr")) for f in files]
+        self.assertEqual(left, [])
 
     def start_and_close(self, argv, cwd, env_change=None, preexec=None):
         """Start argv under a fresh X server, wait for the window, close it
