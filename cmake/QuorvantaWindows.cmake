@@ -85,11 +85,12 @@ add_custom_command(
   COMMENT "Making the program's icon"
   VERBATIM)
 
+add_custom_target(quorvanta_windows_icon DEPENDS ${QV_WINDOWS_ICON})
+
 # Icon and version block; the resource compiler does not see that the icon
-# is made, so its object depends on it by hand.
+# is made, so src/app makes the program depend on it by hand.
 set(QV_WINDOWS_IDENTITY ${CMAKE_BINARY_DIR}/resources/quorvanta_identity.rc)
 configure_file(${PROJECT_SOURCE_DIR}/src/app/quorvanta_identity.rc.in ${QV_WINDOWS_IDENTITY} @ONLY)
-set_source_files_properties(${QV_WINDOWS_IDENTITY} PROPERTIES OBJECT_DEPENDS ${QV_WINDOWS_ICON})
 
 # The installer's source, with the names of the program and its publisher
 # (packaging/make-msi.sh runs wixl on it).

@@ -22,8 +22,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "program"))
-from layout import BROWSE, EXIT_HASH, HASH_FIELD, VERIFY_HASH  # noqa: E402
-from xsession import XSession  # noqa: E402
+from layout import BROWSE, EXIT_HASH, GREEN, HASH_FIELD, VERIFY_HASH  # noqa: E402
+from wine import WineSession, windows_path  # noqa: E402
 
 TITLE = "Quorvanta 0.9.0-beta"
 VERSION = "0.9.0"
@@ -33,8 +33,8 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 NEWER_VERSION = "0.9.1"
 # The sizes of the icon group, 256 pixels stored as PNG.
 ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
-RESULT_GREEN = (51, 217, 51)  # Success's colour in the result line
-# The Browse button's own green (51, 204, 51) must not pass for it.
+# The Browse button's own green (51, 204, 51) must not pass for the result
+# line's.
 TOLERANCE = 5
 # Outside the ASCII range, in both the folder and the name typed: under the
 # ANSI code page 1252 the UTF-8 name would reach another file.
@@ -43,43 +43,12 @@ TOLERANCE = 5
 DATA_NAME = "Grüße aus Köln.txt"
 DATA = b"Quorvanta under wine\n"
 
-# X key names of the letters in the data file's folder and name.
-KEYSYMS = {"ü": "udiaeresis", "ö": "odiaeresis", "ß": "ssharp"}
-
 ARGS = None
 
 
-class Wine(XSession):
-    """A private X server and a fresh wine prefix, both ended at close."""
-
-    def __init__(self, root):
-        super().__init__()
-        self.env.update(WINEPREFIX=os.path.join(root, "prefix"), WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
-        subprocess.run(["wine", "wineboot", "--init"], env=self.env, check=True, timeout=180,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
-
-    def type_text(self, text):
-        """Types text; a letter outside ASCII is sent as its own key event,
-        with pauses: xdotool maps it onto a spare key just before pressing it,
-        and wine must see that change first or drops the letter."""
-        run = ""
-        for c in text + "\0":
-            if c != "\0" and ord(c) < 128:
-                run += c
-                continue
-            if run:
-                self.xdotool("type", "--delay", "30", run)
-                run = ""
-            if c != "\0":
-                time.sleep(0.3)
-                self.xdotool("key", "--delay", "300", KEYSYMS[c])
-                time.sleep(0.3)
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
-        super().close()
+class Wine(WineSession):
+    """The toolkit's wine session, with what installing needs: the prefix's
+    C: drive, msiexec and the list of installed programs."""
 
     def drive_c(self):
         return os.path.join(self.env["WINEPREFIX"], "drive_c")
@@ -111,46 +80,12 @@ class Wine(XSession):
                     current[parts[0]] = parts[2] if len(parts) == 3 else ""
         return {key: values for key, values in products.items() if values}
 
-    def start(self, program, folder):
-        return subprocess.Popen(["wine", program], cwd=folder, env=self.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    def wait_for_window(self, name, timeout=60):
-        """Only a mapped window: wine creates hidden ones of the same name."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ids = self.xdotool("search", "--onlyvisible", "--name", name).stdout.split()
-            if ids:
-                return ids[0]
-            time.sleep(0.2)
-        raise AssertionError(f"no window named {name!r} appeared")
-
-    def click(self, window, x, y):
-        # Wine notices a pointer that arrives by an absolute jump only after it
-        # moves once more.
-        self.xdotool("mousemove", "--window", window, str(x), str(y))
-        self.xdotool("mousemove_relative", "1", "0", "mousemove_relative", "--", "-1", "0")
-        time.sleep(0.2)
-        self.xdotool("click", "1")
-        time.sleep(0.3)
-
-    def park_pointer(self, window):
-        """Away from every button, so that no hover colour is captured."""
-        self.xdotool("mousemove", "--window", window, "1100", "750")
-        self.xdotool("mousemove_relative", "1", "0", "mousemove_relative", "--", "-1", "0")
-        time.sleep(0.5)
-
     def green_pixels(self, window, shot):
-        subprocess.run(["import", "-window", window, "-depth", "8", shot], env=self.env, check=True, timeout=30)
-        rgb = subprocess.run(["convert", shot, "-depth", "8", "rgb:-"], check=True, capture_output=True,
-                             timeout=30).stdout
-        r0, g0, b0 = RESULT_GREEN
-        count = 0
-        for i in range(0, len(rgb) - 2, 3):
-            if (abs(rgb[i] - r0) <= TOLERANCE and abs(rgb[i + 1] - g0) <= TOLERANCE
-                    and abs(rgb[i + 2] - b0) <= TOLERANCE):
-                count += 1
-        return count
+        """Pixels of the result line's green in the window; the window is
+        kept as a picture for a failure's message."""
+        capture = self.capture(window)
+        capture.write_png(shot)
+        return capture.count_near((0, 0, capture.width, capture.height), GREEN, TOLERANCE)
 
 
 def wait_exit(process, timeout=60):
@@ -161,10 +96,6 @@ def wait_exit(process, timeout=60):
         out, err = process.communicate()
         raise AssertionError(f"the program did not end; stderr: {err!r}")
     return process.returncode, out, err
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def read_shortcut(path):
@@ -282,7 +213,7 @@ class WindowsProgram(unittest.TestCase):
         return self.wine.unix_path(target), self.wine.unix_path(working.rstrip("\\"))
 
     def start(self):
-        return self.wine.start(self.program, self.folder)
+        return self.wine.start(self.folder, os.path.basename(self.program))
 
     def installed_files(self):
         return sorted(os.path.relpath(os.path.join(d, f), self.folder)
@@ -357,10 +288,10 @@ class WindowsProgram(unittest.TestCase):
             self.wine.type_text(windows_path(data))
             self.wine.xdotool("key", "Return")
             deadline = time.monotonic() + 20
-            while self.wine.xdotool("search", "--onlyvisible", "--name", "^Open$").stdout.split():
+            while self.wine.visible_windows(name="^Open$"):
                 if time.monotonic() > deadline:
                     shot = os.path.join(self.root, "dialog.png")
-                    subprocess.run(["import", "-window", "root", shot], env=self.wine.env, timeout=30)
+                    self.wine.capture().write_png(shot)
                     self.fail(f"the dialog did not close; the screen is in {shot}")
                 time.sleep(0.2)
             del dialog
