@@ -50,10 +50,15 @@ bool InputFile::size(uint64_t& bytes) const {
     return true;
 }
 
-long long InputFile::readPiece(unsigned char* buffer, size_t length) {
+namespace {
+
+// Fills buffer through readSome(destination, count, done), which returns what
+// one system call gave: more bytes, 0 at the end, or -1 with errno set.
+template <typename ReadSome>
+long long fill(unsigned char* buffer, size_t length, ReadSome readSome) {
     size_t filled = 0;
     while (filled < length) {
-        const ssize_t n = ::read(descriptorOf(native_), buffer + filled, length - filled);
+        const ssize_t n = readSome(buffer + filled, length - filled, filled);
         if (n > 0) {
             filled += static_cast<size_t>(n);
         } else if (n == 0) {
@@ -65,21 +70,19 @@ long long InputFile::readPiece(unsigned char* buffer, size_t length) {
     return static_cast<long long>(filled);
 }
 
+}  // namespace
+
+long long InputFile::readPiece(unsigned char* buffer, size_t length) {
+    const int fd = descriptorOf(native_);
+    return fill(buffer, length, [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
+}
+
 long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
-    size_t filled = 0;
-    while (filled < length) {
-        if (offset + filled > static_cast<uint64_t>(INT64_MAX)) return -1;
-        const ssize_t n = ::pread(descriptorOf(native_), buffer + filled, length - filled,
-                                  static_cast<off_t>(offset + filled));
-        if (n > 0) {
-            filled += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return static_cast<long long>(filled);
+    if (offset > static_cast<uint64_t>(INT64_MAX) - length) return -1;
+    const int fd = descriptorOf(native_);
+    return fill(buffer, length, [fd, offset](unsigned char* to, size_t count, size_t done) {
+        return ::pread(fd, to, count, static_cast<off_t>(offset + done));
+    });
 }
 
 ReadOnlyMap::~ReadOnlyMap() {

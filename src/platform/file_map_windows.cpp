@@ -39,37 +39,41 @@ bool InputFile::size(uint64_t& bytes) const {
     return true;
 }
 
-long long InputFile::readPiece(unsigned char* buffer, size_t length) {
-    size_t filled = 0;
-    while (filled < length) {
-        const size_t left = length - filled;
-        const DWORD request = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        DWORD got = 0;
-        if (!::ReadFile(handleOf(native_), buffer + filled, request, &got, nullptr)) return -1;
-        if (got == 0) break;
-        filled += got;
-    }
-    return static_cast<long long>(filled);
-}
+namespace {
 
-long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
+// Fills buffer in requests of at most 1 GiB (a DWORD's worth); where is null
+// for the handle's own position, or the offset of the first byte to read.
+long long fill(HANDLE file, unsigned char* buffer, size_t length, const uint64_t* where) {
     size_t filled = 0;
     while (filled < length) {
         const size_t left = length - filled;
         const DWORD request = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        const uint64_t at = offset + filled;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        OVERLAPPED at{};
+        if (where != nullptr) {
+            const uint64_t offset = *where + filled;
+            at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        }
         DWORD got = 0;
-        if (!::ReadFile(handleOf(native_), buffer + filled, request, &got, &where)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+        if (!::ReadFile(file, buffer + filled, request, &got, where != nullptr ? &at : nullptr)) {
+            // A read at an offset past the end fails with this instead of giving 0.
+            if (where != nullptr && ::GetLastError() == ERROR_HANDLE_EOF) break;
             return -1;
         }
         if (got == 0) break;
         filled += got;
     }
     return static_cast<long long>(filled);
+}
+
+}  // namespace
+
+long long InputFile::readPiece(unsigned char* buffer, size_t length) {
+    return fill(handleOf(native_), buffer, length, nullptr);
+}
+
+long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
+    return fill(handleOf(native_), buffer, length, &offset);
 }
 
 ReadOnlyMap::~ReadOnlyMap() {
