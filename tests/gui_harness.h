@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+// The result line's colours, as a person expects them: green for a
+// confirmation, red for a verdict against the file, amber for no verdict.
+// Written here once for every UI test, independently of the program's own.
+inline const ImVec4 kResultGreen(0.2f, 0.85f, 0.2f, 1.0f);
+inline const ImVec4 kResultRed(0.9f, 0.2f, 0.2f, 1.0f);
+inline const ImVec4 kResultAmber(0.9f, 0.7f, 0.2f, 1.0f);
+
 struct DrawnText {
     std::string text;
     ImVec2 pos;  // top-left of the first glyph's pen position

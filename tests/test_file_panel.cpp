@@ -172,7 +172,7 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     const DrawnText* line = ui.findText("File selected: " + chosen);
     ASSERT_NE(line, nullptr) << ui.dump();
     // The verdict was about the file before: the line takes the no-verdict colour.
-    EXPECT_EQ(line->colour, packed(ImVec4(0.9f, 0.7f, 0.2f, 1.0f)));
+    EXPECT_EQ(line->colour, packed(kResultAmber));
     EXPECT_TRUE(ui.shows("Name: holiday clip.MKV"));
     EXPECT_TRUE(ui.shows("Size: 2.00 KB"));
 }

@@ -62,11 +62,11 @@ TEST_F(MainWindow, TabButtonsSwitchAndCarryTheirColours) {
 }
 
 TEST_F(MainWindow, ResultLineColourFollowsTheLastResult) {
-    const ImVec4 green(0.2f, 0.85f, 0.2f, 1.0f), red(0.9f, 0.2f, 0.2f, 1.0f), amber(0.9f, 0.7f, 0.2f, 1.0f);
     const struct {
         int32_t result;
         ImVec4 colour;
-    } cases[] = {{0, green}, {1, red}, {2, red}, {3, amber}, {4, amber}, {-1, amber}, {7, amber}};
+    } cases[] = {{0, kResultGreen}, {1, kResultRed},   {2, kResultRed},  {3, kResultAmber},
+                 {4, kResultAmber}, {-1, kResultAmber}, {7, kResultAmber}};
     // A format directive in the message is shown as it stands.
     outputMessage = "Result %d of %s";
     for (const auto& c : cases) {

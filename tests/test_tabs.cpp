@@ -19,9 +19,6 @@
 
 namespace {
 
-const ImVec4 kGreen(0.2f, 0.85f, 0.2f, 1.0f);
-const ImVec4 kRed(0.9f, 0.2f, 0.2f, 1.0f);
-const ImVec4 kAmber(0.9f, 0.7f, 0.2f, 1.0f);
 const ImU32 kTabPanelFill = 0xFF413228;
 // SHA-256 of "abc", the published test vector.
 const char* kAbcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -156,10 +153,10 @@ TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
         ImVec4 colour;
         int32_t status;
     } cases[] = {
-        {abc, upper(kAbcSha256), "Hash matches. File integrity verified.", kGreen, 0},
-        {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kRed, 1},
-        {abc, "", "Hash mismatch. File may have been modified.", kRed, 1},
-        {"", kAbcSha256, "Failed to read file.", kAmber, 3},
+        {abc, upper(kAbcSha256), "Hash matches. File integrity verified.", kResultGreen, 0},
+        {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kResultRed, 1},
+        {abc, "", "Hash mismatch. File may have been modified.", kResultRed, 1},
+        {"", kAbcSha256, "Failed to read file.", kResultAmber, 3},
     };
     for (const auto& c : cases) {
         select(c.file);
@@ -224,21 +221,21 @@ TEST_F(SignatureTab, VerifySignatureShowsTheEnginesVerdict) {
     ui.clickText("Verify Signature");
     EXPECT_EQ(outputMessage, "Failed to read signature file.");
     ui.frame();
-    EXPECT_TRUE(shownIn("Failed to read signature file.", kAmber));
+    EXPECT_TRUE(shownIn("Failed to read signature file.", kResultAmber));
 
     typeInto(keyField, pub);
     typeInto(sigField, sig);
     EXPECT_TRUE(ui.shows(pub)) << ui.dump();
     ui.clickText("Verify Signature");
     ui.frame();
-    EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kGreen)) << ui.dump();
+    EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kResultGreen)) << ui.dump();
     EXPECT_EQ(lastResult, 0);
 
     const std::string forged = dir.write("forged.tar", "the release's bytes!\n");
     select(forged);
     ui.clickText("Verify Signature");
     ui.frame();
-    EXPECT_TRUE(shownIn("Signature invalid. File may have been tampered with.", kRed));
+    EXPECT_TRUE(shownIn("Signature invalid. File may have been tampered with.", kResultRed));
     EXPECT_EQ(lastResult, 2);
 }
 
