@@ -121,6 +121,15 @@ protected:
         EXPECT_EQ(chdir("/"), 0);
         resetIconGlobals();
     }
+    // Runs the start-up block with both standard streams captured.
+    bool startUpCaptured(std::string& out, std::string& err) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool ok = iconViewStartUp();
+        err = testing::internal::GetCapturedStderr();
+        out = testing::internal::GetCapturedStdout();
+        return ok;
+    }
     TempDir dir_;
 };
 
@@ -201,11 +210,8 @@ TEST_F(IconStartUp, SetupMeshUploadsInterleavedPositionsAndNormals) {
 TEST_F(IconStartUp, LoadsTheShaderAndEachModelIntoItsOwnSlot) {
     layOutProgramFiles(dir_);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok = iconViewStartUp();
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out, err;
+    const bool ok = startUpCaptured(out, err);
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
@@ -238,11 +244,8 @@ TEST_F(IconStartUp, ReaderWarningsGoToStandardError) {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     std::ofstream(dir_.file("assets/icon_image.obj"), std::ios::app) << "usemtl paint\n";
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok = iconViewStartUp();
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out, err;
+    const bool ok = startUpCaptured(out, err);
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "assets/icon_image.obj: warning: material [ 'paint' ] not found in .mtl\n");
@@ -259,11 +262,8 @@ TEST_F(IconStartUp, MissingModelEndsStartUpBeforeTheNextFileIsOpened) {
     ASSERT_GE(watcher.get(), 0);
     ASSERT_GE(inotify_add_watch(watcher.get(), "assets", IN_OPEN), 0);
 
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const bool ok = iconViewStartUp();
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out, err;
+    const bool ok = startUpCaptured(out, err);
 
     std::set<std::string> opened;
     alignas(inotify_event) char events[8192];
