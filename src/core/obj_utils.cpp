@@ -1,11 +1,10 @@
 #include "obj_utils.h"
 
-#include "owned.h"
+#include "file_utils.h"
 
 #include <tiny_obj_loader.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -107,24 +106,15 @@ bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages) {
 
 bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages) {
     messages = ObjMessages();
-    std::string text;
+    std::vector<unsigned char> bytes;
+    if (!FileUtils::readFile(path, bytes)) {
+        messages.error = "Cannot open file [" + path + "]";
+        return false;
+    }
     try {
-        CFile file(std::fopen(path.c_str(), "rb"));
-        if (!file) {
-            messages.error = "Cannot open file [" + path + "]";
-            return false;
-        }
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-        // A folder opens on Linux and fails only when read.
-        if (std::ferror(file.get())) {
-            messages.error = "Cannot read file [" + path + "]";
-            return false;
-        }
+        return parseOBJ(std::string(bytes.begin(), bytes.end()), mesh, messages);
     } catch (const std::exception& e) {
         messages.error = e.what();
         return false;
     }
-    return parseOBJ(text, mesh, messages);
 }
