@@ -186,12 +186,14 @@ void browseIntoField(const FileFilter& filter, char (&field)[512]) {
 // A label with its Browse button beside it, and the path field across the
 // panel under them. id tells the field and its button from the other pair's.
 void pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
+    ImGui::PushID(id);
     ImGui::TextUnformatted(label);
     ImGui::SameLine(0, -1);
-    if (ImGui::Button((std::string("Browse##") + id).c_str(), ImVec2(0, 0))) browseIntoField(filter, field);
+    if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
     ImGui::PushItemWidth(-1);
-    ImGui::InputText((std::string("##") + id).c_str(), field, sizeof field, 0);
+    ImGui::InputText("##path", field, sizeof field, 0);
     ImGui::PopItemWidth();
+    ImGui::PopID();
 }
 
 void drawSignatureTab() {
