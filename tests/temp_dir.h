@@ -13,19 +13,21 @@
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+    // A fresh folder in parent instead of the temporary directory.
+    explicit TempDir(const std::string& parent) {
 #ifdef _WIN32
         // No mkdtemp: a random name, taken only if this call created it.
         std::random_device seed;
         std::mt19937_64 random(seed());
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
             const std::string candidate =
-                (std::filesystem::temp_directory_path() / ("quorvanta-test-" + std::to_string(random()))).string();
+                (std::filesystem::path(parent) / ("quorvanta-test-" + std::to_string(random()))).string();
             std::error_code ec;
             if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
         }
 #else
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvanta-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::path(parent) / "quorvanta-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 #endif
     }

@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 #include "verifier.h"
 #include "verifier_seam.h"
+#include "file_map_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,17 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -697,13 +706,17 @@ TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
 // whole page. Every key type must judge the bytes that are really there, and
 // a signature of the empty message must never pass for them.
 TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /proc and /sys: Linux-only";
+#endif
+    std::string unreadable;
     for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
         // Read here by the stream library, which reads to the end whatever size
         // the file reports.
         std::ifstream in(path, std::ios::binary);
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.is_open() || content.empty()) {
-            std::printf("skipped %s: not readable here\n", path);
+            unreadable += std::string(" ") + path;
             continue;
         }
         for (const char* type : {"RSA", "EC", "ED25519", "ED448"}) {
@@ -716,7 +729,229 @@ TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
                           VerificationStatus::SignatureInvalid, kSignatureInvalid);
         }
     }
+    // /proc/version is there on every Linux system; the /sys file may not be.
+    EXPECT_EQ(unreadable.find("/proc/version"), std::string::npos) << "not readable:" << unreadable;
+    if (!unreadable.empty()) GTEST_SKIP() << "not readable here, so not checked:" << unreadable;
 }
+
+#ifndef _WIN32
+// Opening a FIFO for reading releases a writer blocked in its own open, which
+// then dies of SIGPIPE when the FIFO is closed again. A FIFO in any of the
+// three roles must be refused without being opened: afterwards its writer is
+// still waiting, and its words reach the first reader that really opens it.
+TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
+    const Signed s = signedFiles("RSA", "signed");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+        _exit(fd >= 0 && ::write(fd, "hi", 2) == 2 ? 0 : 1);
+    }
+    ::usleep(100000);  // let the writer reach its open
+
+    const struct {
+        const char* role;
+        VerificationOutput out;
+        const char* message;
+    } cases[] = {
+        {"data", Verifier::verifySignature(fifo, s.signature, s.publicKey), kReadFailed},
+        {"signature", Verifier::verifySignature(s.data, fifo, s.publicKey), kSignatureReadFailed},
+        {"key", Verifier::verifySignature(s.data, s.signature, fifo), kKeyOpenFailed},
+        {"digest", Verifier::verifyHash(fifo, "", "SHA256"), kReadFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        expectOutcome(c.out, VerificationStatus::FileError, c.message);
+    }
+
+    int status = 0;
+    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was released; status " << status;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct pollfd ready = {reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the writer's words never came";
+    char words[3] = {};
+    EXPECT_EQ(::read(reader, words, 2), 2);
+    EXPECT_STREQ(words, "hi");
+    ::close(reader);
+    if (::waitpid(writer, &status, 0) == writer) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+    }
+}
+#endif
+
+// What takes the place of a name between the look at the path and its open.
+enum class Replacement { OtherFile, Fifo };
+Replacement gReplacement = Replacement::OtherFile;
+std::string gReplaced;
+int gReplacements = 0;
+void replaceAfterLook(const std::string& path) {
+    if (path != gReplaced) return;
+    ++gReplacements;
+    const std::string other = path + ".other";
+#ifndef _WIN32
+    if (gReplacement == Replacement::Fifo) {
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        return;
+    }
+#endif
+    // Another regular file of the same content: only its identity differs.
+    std::filesystem::copy_file(path, other, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(other, path);
+}
+
+// The file opened must be the regular file looked at: a name swapped in
+// between, even for a file of the same content, gives the role's failure.
+TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows gives no file identity before a file is opened";
+#endif
+    for (const Replacement replacement : {Replacement::OtherFile, Replacement::Fifo}) {
+        const Signed s = signedFiles("ED25519", "looked at", replacement == Replacement::Fifo ? "f-" : "");
+        const struct {
+            const char* role;
+            std::string swapped;
+            bool digest;
+            const char* message;
+        } cases[] = {
+            {"data", s.data, false, kReadFailed},
+            {"signature", s.signature, false, kSignatureReadFailed},
+            {"key", s.publicKey, false, kKeyOpenFailed},
+            {"digest", s.data, true, kReadFailed},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.role) + (replacement == Replacement::Fifo ? ", FIFO" : ", other file"));
+            const std::string kept = dir.file("kept");
+            std::filesystem::copy_file(c.swapped, kept, std::filesystem::copy_options::overwrite_existing);
+            gReplacement = replacement;
+            gReplaced = c.swapped;
+            gReplacements = 0;
+            platform::TestSeam::setLookedHook(replaceAfterLook);
+            const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, "", "SHA256")
+                                                    : Verifier::verifySignature(s.data, s.signature, s.publicKey);
+            platform::TestSeam::setLookedHook(nullptr);
+            expectOutcome(out, VerificationStatus::FileError, c.message);
+            EXPECT_EQ(gReplacements, 1);
+            std::filesystem::remove(c.swapped);
+            std::filesystem::rename(kept, c.swapped);
+        }
+        // Untouched, the same files verify.
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
+                      kSignatureValid);
+    }
+}
+
+// A regular file whose reads would wait (a tracing pipe, a stalled network
+// file) must fail at once, never freeze the window: the read fails as a
+// non-blocking read of such a file does, and no read may be made in a mode
+// that would have waited.
+std::string gStalled;
+int gStalledReads = 0;
+int gWaitingReads = 0;
+int stallReadsOf(intptr_t native) {
+#ifndef _WIN32
+    const int fd = static_cast<int>(native);
+    struct stat opened, stalled;
+    if (::fstat(fd, &opened) != 0 || ::stat(gStalled.c_str(), &stalled) != 0 || opened.st_ino != stalled.st_ino ||
+        opened.st_dev != stalled.st_dev) {
+        return 0;
+    }
+    ++gStalledReads;
+    if ((::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0) ++gWaitingReads;
+    return EAGAIN;
+#else
+    (void)native;
+    ++gStalledReads;
+    return 1;
+#endif
+}
+
+TEST_F(Signatures, ReadThatWouldWaitIsAFailure) {
+    const Signed rsa = signedFiles("RSA", patterned(3 * kMiB, 2), "rsa-");
+    const Signed ed = signedFiles("ED25519", "small", "ed-");
+    const struct {
+        const char* role;
+        std::string stalled;
+        std::function<VerificationOutput()> check;
+        const char* message;
+    } cases[] = {
+        {"digest", rsa.data, [&] { return Verifier::verifyHash(rsa.data, "", "SHA512"); }, kReadFailed},
+        {"streamed data", rsa.data, [&] { return Verifier::verifySignature(rsa.data, rsa.signature, rsa.publicKey); },
+         kReadFailed},
+        {"data read whole", ed.data, [&] { return Verifier::verifySignature(ed.data, ed.signature, ed.publicKey); },
+         kReadFailed},
+        {"signature", ed.signature, [&] { return Verifier::verifySignature(ed.data, ed.signature, ed.publicKey); },
+         kSignatureReadFailed},
+        {"key", ed.publicKey, [&] { return Verifier::verifySignature(ed.data, ed.signature, ed.publicKey); },
+         kKeyOpenFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        gStalled = c.stalled;
+        gStalledReads = 0;
+        gWaitingReads = 0;
+        platform::TestSeam::setReadHook(stallReadsOf);
+        const VerificationOutput out = c.check();
+        platform::TestSeam::setReadHook(nullptr);
+        expectOutcome(out, VerificationStatus::FileError, c.message);
+        EXPECT_GE(gStalledReads, 1);
+        EXPECT_EQ(gWaitingReads, 0) << "a read was made in blocking mode";
+    }
+}
+
+#ifndef _WIN32
+// A sparse file in memory-backed storage (/dev/shm, /run, often /tmp): its
+// holes read as zeros and must stay holes, or a check of a 10 GiB sparse file
+// would pin 10 GiB of memory that nothing can reclaim.
+TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    TempDir shm("/dev/shm");
+    ASSERT_FALSE(shm.path().empty());
+    constexpr uint64_t kSize = 48 * kMiB;
+    const std::string head = patterned(kMiB + 5, 3), middle = patterned(7000, 4), tail = patterned(kMiB / 2, 5);
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint64_t, std::string>> pieces;  // offset, bytes; holes between
+    } layouts[] = {
+        {"data at both ends", {{0, head}, {kSize - tail.size(), tail}}},
+        {"data in the middle only", {{20 * kMiB + 123, middle}}},
+    };
+    for (const auto& layout : layouts) {
+        std::string content(kSize, '\0');
+        for (const auto& piece : layout.pieces) content.replace(piece.first, piece.second.size(), piece.second);
+        for (const char* type : {"ED25519", "ED448"}) {
+            SCOPED_TRACE(std::string(type) + ", " + layout.what);
+            const std::string path = shm.file("sparse");
+            {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSize)), 0);
+                for (const auto& piece : layout.pieces) {
+                    ASSERT_EQ(::pwrite(fd, piece.second.data(), piece.second.size(), static_cast<off_t>(piece.first)),
+                              static_cast<ssize_t>(piece.second.size()));
+                }
+                ::close(fd);
+            }
+            const std::string signature = dir.write("sparse.sig", sign(key(type), content));
+            const std::string wrongSignature = dir.write("other.sig", sign(key(type), content.substr(1)));
+            const std::string publicKey = writePem(dir.file("public.pem"), key(type), true);
+            struct stat before, after;
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            ASSERT_LT(static_cast<uint64_t>(before.st_blocks) * 512, 4 * kMiB);  // really sparse
+            expectOutcome(Verifier::verifySignature(path, signature, publicKey), VerificationStatus::Success,
+                          kSignatureValid);
+            expectOutcome(Verifier::verifySignature(path, wrongSignature, publicKey),
+                          VerificationStatus::SignatureInvalid, kSignatureInvalid);
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_blocks, before.st_blocks) << "the check allocated memory in the file";
+        }
+    }
+}
+#endif
 
 #ifdef _WIN32
 // Windows refuses to shrink a file while a view of it is mapped, which is why
@@ -744,12 +979,13 @@ TEST_F(Signatures, MappedFileCannotShrink) {
     }
 }
 #else
-enum class Change { Emptied, LastByteCut, ByteAppended };
+enum class Change { None, Emptied, LastByteCut, ByteAppended };
 Change gChange = Change::Emptied;
 int gChanged = 0;
 void changeAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
     if (point != Verifier::TestSeam::Point::AfterMap) return;
     ++gChanged;
+    if (gChange == Change::None) return;
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     const off_t newSize = gChange == Change::Emptied       ? 0
@@ -758,7 +994,8 @@ void changeAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
     ASSERT_EQ(::truncate(path.c_str(), newSize), 0);
 }
 
-void callerBusHandler(int) {}
+int gCallerBusSignals = 0;
+void callerBusHandler(int) { ++gCallerBusSignals; }
 
 // A mapped file that changes length under the check is never judged: pages
 // past a new end fault, bytes past it in the last page read as zeros, and
@@ -774,24 +1011,32 @@ TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
     ASSERT_EQ(::sigaction(SIGBUS, &caller, &original), 0);
     sigset_t originalMask;
     ASSERT_EQ(::sigprocmask(SIG_SETMASK, nullptr, &originalMask), 0);
+    // A SIGBUS the caller holds blocked and pending is the caller's own: the
+    // guard must not take it, so the mapping cannot be read safely.
     const struct {
         Change change;
         bool busBlocked;
+        bool busPending;
     } cases[] = {
-        {Change::Emptied, false},
-        {Change::Emptied, true},
-        {Change::LastByteCut, false},
-        {Change::ByteAppended, false},
+        {Change::Emptied, false, false},
+        {Change::Emptied, true, false},
+        {Change::None, true, true},
+        {Change::LastByteCut, false, false},
+        {Change::ByteAppended, false, false},
     };
     for (const auto& c : cases) {
         for (const char* type : {"ED25519", "ED448"}) {
             SCOPED_TRACE(std::string(type) + " change " + std::to_string(static_cast<int>(c.change)) +
-                         (c.busBlocked ? ", SIGBUS blocked" : ""));
+                         (c.busBlocked ? ", SIGBUS blocked" : "") + (c.busPending ? " and pending" : ""));
             // Over the size that is read into memory, so that it is mapped.
             const Signed s = signedFiles(type, patterned(3 * kMiB + 100, 5));
             sigset_t mask = originalMask;
             if (c.busBlocked) sigaddset(&mask, SIGBUS);
             ASSERT_EQ(::sigprocmask(SIG_SETMASK, &mask, nullptr), 0);
+            gCallerBusSignals = 0;
+            if (c.busPending) {
+                ASSERT_EQ(::raise(SIGBUS), 0);
+            }
             gChange = c.change;
             gChanged = 0;
             Verifier::TestSeam::setHook(changeAfterMap);
@@ -799,9 +1044,16 @@ TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
                           kReadFailed);
             Verifier::TestSeam::setHook(nullptr);
             EXPECT_EQ(gChanged, 1);
+            sigset_t pending;
+            ASSERT_EQ(::sigpending(&pending), 0);
+            EXPECT_EQ(sigismember(&pending, SIGBUS), c.busPending ? 1 : 0) << "the caller's signal was taken";
+            EXPECT_EQ(gCallerBusSignals, 0);
             sigset_t after;
-            ASSERT_EQ(::sigprocmask(SIG_SETMASK, &originalMask, &after), 0);
+            ASSERT_EQ(::sigprocmask(SIG_SETMASK, nullptr, &after), 0);
             EXPECT_EQ(sigismember(&after, SIGBUS), c.busBlocked ? 1 : 0);
+            // The pending signal reaches the caller's handler once it unblocks.
+            ASSERT_EQ(::sigprocmask(SIG_SETMASK, &originalMask, nullptr), 0);
+            EXPECT_EQ(gCallerBusSignals, c.busPending ? 1 : 0);
             struct sigaction afterAction;
             ASSERT_EQ(::sigaction(SIGBUS, nullptr, &afterAction), 0);
             EXPECT_EQ(afterAction.sa_handler, callerBusHandler);

@@ -49,8 +49,17 @@ struct ErrorQueueCleaner {
     ~ErrorQueueCleaner() { ERR_clear_error(); }
 };
 
-std::unique_ptr<unsigned char[]> newPieceBuffer() {
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kPieceSize]);
+// The piece buffer starts on a page boundary: the kernel copies from the page
+// cache into an aligned destination far faster than into one 16 bytes past a
+// page, which is where a plain allocation of 1 MiB lands.
+constexpr std::align_val_t kPieceAlignment{4096};
+struct PieceFree {
+    void operator()(unsigned char* piece) const { ::operator delete(piece, kPieceAlignment); }
+};
+using PieceBuffer = std::unique_ptr<unsigned char, PieceFree>;
+
+PieceBuffer newPieceBuffer() {
+    return PieceBuffer(static_cast<unsigned char*>(::operator new(kPieceSize, kPieceAlignment, std::nothrow)));
 }
 
 enum class StreamOutcome { Done, ReadError, Refused, TooLong };
@@ -134,9 +143,10 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
         case platform::GuardOutcome::Completed:
             break;
         case platform::GuardOutcome::Faulted:
-            return {VerificationStatus::FileError, kReadFailed};
+        // Without the guard the view cannot be read safely: as for a file that
+        // cannot be mapped.
         case platform::GuardOutcome::NotInstalled:
-            return {VerificationStatus::CryptoError, kVerifyError};
+            return {VerificationStatus::FileError, kReadFailed};
     }
     uint64_t sizeAfter = 0;
     unsigned char probe = 0;
@@ -160,7 +170,7 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
     if (digest == nullptr) return "";
     MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), digest, nullptr) != 1) return "";
-    std::unique_ptr<unsigned char[]> buffer = newPieceBuffer();
+    PieceBuffer buffer = newPieceBuffer();
     if (!buffer) return "";
 
     reachTestPoint(TestSeam::Point::BeforeRead, path);
@@ -227,7 +237,7 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
 
     if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, signature, path);
 
-    std::unique_ptr<unsigned char[]> buffer = newPieceBuffer();
+    PieceBuffer buffer = newPieceBuffer();
     if (!buffer) return {VerificationStatus::FileError, kReadFailed};
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =

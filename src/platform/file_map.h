@@ -18,9 +18,11 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // Opens a regular file and nothing else. The kind is checked on the open
-    // file, never on the name before it, and opening does not wait on a FIFO:
-    // a name swapped for a FIFO or a device cannot change what is then read.
+    // Opens a regular file and nothing else. The path is looked at first and
+    // anything else is refused without being opened: opening a FIFO releases
+    // a writer waiting on it, and opening a device can act on it. The open
+    // file must then be the regular file looked at, so a name swapped in
+    // between is refused too. Reads never wait: one that would is a failure.
     bool open(const std::string& path);
     bool size(uint64_t& bytes) const;
 
@@ -47,7 +49,10 @@ public:
     ReadOnlyMap& operator=(const ReadOnlyMap&) = delete;
     ~ReadOnlyMap();
 
-    // Maps the first length bytes; false for an empty or missing range.
+    // Maps the first length bytes; false for an empty or missing range. Holes
+    // in a sparse file read as zeros without being filled in, so a file in
+    // memory-backed storage gains no memory from being checked. Afterwards
+    // the position that readPiece goes on from is unspecified.
     bool map(const InputFile& file, uint64_t length);
 
     const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
@@ -60,9 +65,11 @@ private:
 
 // Runs check(context) while the view [begin, begin + length) is read. A fault
 // inside the view that the platform can report becomes Faulted instead of
-// ending the process; NotInstalled means the guard could not be set up and
-// the check did not run. The guard's state is process-wide: it serves one
-// thread at a time (the program and qv-verify have one).
+// ending the process, and the check's result then means nothing;
+// NotInstalled means the guard could not be set up (or would have taken a
+// signal that is not its own) and the check did not run. The guard's state is
+// process-wide: it serves one thread at a time (the program and qv-verify
+// have one).
 enum class GuardOutcome { Completed, Faulted, NotInstalled };
 GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result);
 

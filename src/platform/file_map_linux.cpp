@@ -1,8 +1,8 @@
 // Linux: descriptors, mmap, and a SIGBUS guard around checks over a mapping.
 #include "file_map.h"
+#include "file_map_seam.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <csignal>
 #include <cstring>
 
@@ -17,23 +17,36 @@ namespace platform {
 
 namespace {
 int descriptorOf(intptr_t native) { return static_cast<int>(native); }
+TestSeam::LookedHook gLookedHook = nullptr;
+TestSeam::ReadHook gReadHook = nullptr;
 }  // namespace
+
+namespace TestSeam {
+void setLookedHook(LookedHook hook) { gLookedHook = hook; }
+void setReadHook(ReadHook hook) { gReadHook = hook; }
+}  // namespace TestSeam
 
 InputFile::~InputFile() {
     if (native_ >= 0) ::close(descriptorOf(native_));
 }
 
 bool InputFile::open(const std::string& path) {
+    // Looked at before it is opened: a FIFO or a device must never be opened.
+    struct stat looked;
+    if (::stat(path.c_str(), &looked) != 0 || !S_ISREG(looked.st_mode)) return false;
+    if (gLookedHook != nullptr) gLookedHook(path);
+
     int fd;
     do {
-        // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+        // O_NONBLOCK stays on for good: a regular file whose reads would wait
+        // (a tracing pipe, a stalled network or FUSE file) fails instead of
+        // freezing the window. O_NOCTTY in case the name now leads to a terminal.
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
-    struct stat st;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
+        opened.st_ino != looked.st_ino) {
         ::close(fd);
         return false;
     }
@@ -53,12 +66,15 @@ bool InputFile::size(uint64_t& bytes) const {
 namespace {
 
 // Fills buffer through readSome(destination, count, done), which returns what
-// one system call gave: more bytes, 0 at the end, or -1 with errno set.
+// one system call gave: more bytes, 0 at the end, or -1 with errno set. A read
+// that would wait (EAGAIN) is a failure like any other.
 template <typename ReadSome>
-long long fill(unsigned char* buffer, size_t length, ReadSome readSome) {
+long long fill(int fd, unsigned char* buffer, size_t length, ReadSome readSome) {
     size_t filled = 0;
     while (filled < length) {
-        const ssize_t n = readSome(buffer + filled, length - filled, filled);
+        const int injected = gReadHook != nullptr ? gReadHook(fd) : 0;
+        if (injected != 0) errno = injected;
+        const ssize_t n = injected != 0 ? -1 : readSome(buffer + filled, length - filled, filled);
         if (n > 0) {
             filled += static_cast<size_t>(n);
         } else if (n == 0) {
@@ -74,13 +90,13 @@ long long fill(unsigned char* buffer, size_t length, ReadSome readSome) {
 
 long long InputFile::readPiece(unsigned char* buffer, size_t length) {
     const int fd = descriptorOf(native_);
-    return fill(buffer, length, [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
+    return fill(fd, buffer, length, [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
 }
 
 long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
     if (offset > static_cast<uint64_t>(INT64_MAX) - length) return -1;
     const int fd = descriptorOf(native_);
-    return fill(buffer, length, [fd, offset](unsigned char* to, size_t count, size_t done) {
+    return fill(fd, buffer, length, [fd, offset](unsigned char* to, size_t count, size_t done) {
         return ::pread(fd, to, count, static_cast<off_t>(offset + done));
     });
 }
@@ -91,45 +107,91 @@ ReadOnlyMap::~ReadOnlyMap() {
 
 bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
     if (length == 0 || length > SIZE_MAX) return false;
-    void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, descriptorOf(file.native()), 0);
-    if (p == MAP_FAILED) return false;
-    data_ = p;
-    length_ = static_cast<size_t>(length);
+    const size_t size = static_cast<size_t>(length);
+    const int fd = descriptorOf(file.native());
+    // The whole range starts as anonymous zero pages, which reading allocates
+    // nothing for; only the file's data extents are mapped over them. Faulting
+    // a hole of a file in tmpfs through a file mapping would fill it in with
+    // memory nobody can reclaim, where reading it gives zeros for free.
+    void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return false;
+    data_ = base;
+    length_ = size;  // from here on the destructor unmaps every piece
+
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    uint64_t at = 0;
+    while (at < length) {
+        uint64_t dataAt, holeAt;
+        const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole from here to the end
+        if (data < 0) {
+            // A file system that cannot tell holes from data: map it all.
+            dataAt = at;
+            holeAt = length;
+        } else {
+            dataAt = static_cast<uint64_t>(data);
+            const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+            holeAt = hole < 0 ? length : static_cast<uint64_t>(hole);
+        }
+        if (dataAt >= length) break;
+        if (holeAt > length || holeAt <= dataAt) holeAt = length;
+        const uint64_t begin = dataAt / page * page;
+        const uint64_t end = holeAt >= length ? length : (holeAt + page - 1) / page * page;
+        void* piece = ::mmap(static_cast<unsigned char*>(base) + begin, static_cast<size_t>(end - begin), PROT_READ,
+                             MAP_SHARED | MAP_FIXED, fd, static_cast<off_t>(begin));
+        if (piece == MAP_FAILED) return false;
+        at = holeAt;
+    }
     (void)::madvise(data_, length_, MADV_SEQUENTIAL);
     return true;
 }
 
 // A mapped file that shrinks, or whose pages cannot be read from the device,
-// raises SIGBUS on access. The guard turns such a fault inside the mapping
-// into a result of the one call it wraps; the handler is installed for that
-// call only and the previous one is put back afterwards. A fault raised while
-// SIGBUS is blocked is not delivered but kills the process, and the mask is
-// inherited through exec: the guard unblocks it for the call and puts the
-// caller's mask back after.
+// raises SIGBUS on access. The guard installs a handler for the one call it
+// wraps (the previous one is put back afterwards) that puts a page of zeros
+// where the file's page went missing and lets the check run to its end; the
+// outcome is then Faulted, whatever the check said. Nothing jumps out of
+// OpenSSL, so nothing it allocated is lost. A fault raised while SIGBUS is
+// blocked is not delivered but kills the process, and the mask is inherited
+// through exec: the guard unblocks it for the call and puts the caller's mask
+// back after.
 namespace {
 
-sigjmp_buf gFaultJump;
 volatile sig_atomic_t gGuardArmed = 0;
+volatile sig_atomic_t gGuardFaulted = 0;
 const unsigned char* volatile gGuardBegin = nullptr;
 const unsigned char* volatile gGuardEnd = nullptr;
+uintptr_t gPageSize = 4096;
 struct sigaction gPreviousBusAction;
 
 void onBusError(int signalNumber, siginfo_t* info, void*) {
+    const int savedErrno = errno;
     const auto* address = static_cast<const unsigned char*>(info->si_addr);
     if (gGuardArmed && info->si_code > 0 && address >= gGuardBegin && address < gGuardEnd) {
-        gGuardArmed = 0;
-        siglongjmp(gFaultJump, 1);
+        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(gPageSize - 1));
+        if (::mmap(page, gPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            gGuardFaulted = 1;
+            errno = savedErrno;
+            return;
+        }
     }
     // Not a fault in the guarded view: give the signal back to its previous
     // owner. A hardware fault recurs when we return; a sent one is raised again.
     ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
     if (info->si_code <= 0) ::raise(signalNumber);
+    errno = savedErrno;
 }
 
 }  // namespace
 
-// Nothing with a destructor may live in this frame: siglongjmp skips them.
 GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(void*), void* context, int* result) {
+    // A SIGBUS that the caller holds blocked and pending is the caller's: once
+    // unblocked it would reach our handler (or the caller's, while it believes
+    // it blocked). Such a call is not armed at all.
+    sigset_t pending;
+    if (::sigpending(&pending) != 0 || sigismember(&pending, SIGBUS) != 0) return GuardOutcome::NotInstalled;
+
+    gPageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = onBusError;
@@ -147,17 +209,13 @@ GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(
 
     gGuardBegin = begin;
     gGuardEnd = begin + length;
-    volatile GuardOutcome outcome = GuardOutcome::Faulted;
-    if (sigsetjmp(gFaultJump, 1) == 0) {
-        gGuardArmed = 1;
-        *result = check(context);
-        gGuardArmed = 0;
-        outcome = GuardOutcome::Completed;
-    }
+    gGuardFaulted = 0;
+    gGuardArmed = 1;
+    *result = check(context);
     gGuardArmed = 0;
     ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);
     ::pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
-    return outcome;
+    return gGuardFaulted ? GuardOutcome::Faulted : GuardOutcome::Completed;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Windows: file handles, a file-mapping view, and a guard against a device
 // that fails to deliver a page of such a view.
 #include "file_map.h"
+#include "file_map_seam.h"
 
 #include <windows.h>
 
@@ -12,13 +13,28 @@ namespace {
 HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 // INVALID_HANDLE_VALUE is the handle whose value is -1, our "nothing open".
 static_assert(sizeof(HANDLE) == sizeof(intptr_t), "a handle must fit the native slot");
+TestSeam::LookedHook gLookedHook = nullptr;
+TestSeam::ReadHook gReadHook = nullptr;
 }  // namespace
+
+namespace TestSeam {
+void setLookedHook(LookedHook hook) { gLookedHook = hook; }
+void setReadHook(ReadHook hook) { gReadHook = hook; }
+}  // namespace TestSeam
 
 InputFile::~InputFile() {
     if (native_ != -1) ::CloseHandle(handleOf(native_));
 }
 
 bool InputFile::open(const std::string& path) {
+    // Looked at first: a folder or a device name is refused without being
+    // opened. Windows has no FIFOs among files, and a name swapped after this
+    // look still meets the handle's own check below; the handle cannot be
+    // compared with the look, which yields no file identity.
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return false;
+    if (gLookedHook != nullptr) gLookedHook(path);
     // Others may go on reading, writing or renaming the file meanwhile, as they
     // may on Linux; a folder does not open without backup semantics.
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -55,6 +71,7 @@ long long fill(HANDLE file, unsigned char* buffer, size_t length, const uint64_t
             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         }
         DWORD got = 0;
+        if (gReadHook != nullptr && gReadHook(reinterpret_cast<intptr_t>(file)) != 0) return -1;
         if (!::ReadFile(file, buffer + filled, request, &got, where != nullptr ? &at : nullptr)) {
             // A read at an offset past the end fails with this instead of giving 0.
             if (where != nullptr && ::GetLastError() == ERROR_HANDLE_EOF) break;
