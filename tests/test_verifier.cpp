@@ -37,6 +37,7 @@
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #endif
 
@@ -749,7 +750,15 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
         const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
         _exit(fd >= 0 && ::write(fd, "hi", 2) == 2 ? 0 : 1);
     }
-    ::usleep(100000);  // let the writer reach its open
+    // The system call a process is in shows in /proc, its number first.
+    const auto writerInOpen = [writer] {
+        std::ifstream in("/proc/" + std::to_string(writer) + "/syscall");
+        long number = -1;
+        return static_cast<bool>(in >> number) && number == SYS_openat;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 500 && !(waiting = writerInOpen()); ++i) ::usleep(10000);
+    ASSERT_TRUE(waiting) << "the writer never reached its open";
 
     const struct {
         const char* role;
@@ -766,8 +775,11 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
         expectOutcome(c.out, VerificationStatus::FileError, c.message);
     }
 
+    // A released writer would leave its open at once.
+    ::usleep(300000);
     int status = 0;
-    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was released; status " << status;
+    EXPECT_TRUE(writerInOpen()) << "the writer was released";
+    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer ended; status " << status;
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     struct pollfd ready = {reader, POLLIN, 0};
