@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++length;
     }
 
-    const Digest* digest = detectDigest(text.data());
-    if (digest != expectedDigest(length)) mismatch("detectDigest", rowOf(digest), rowOf(expectedDigest(length)));
+    const int32_t digest = detectHashAlgorithm(text.data());
+    if (digest != rowOf(expectedDigest(length))) mismatch("detectHashAlgorithm", digest, rowOf(expectedDigest(length)));
     const bool hex = isHexString(text.data());
     if (hex != allHex) mismatch("isHexString", hex, allHex);
 

@@ -48,22 +48,28 @@ TEST(DigestTable, NamesAreTheOpenSslOnesInAnyCase) {
 TEST(HashText, DigestIsRecognisedByLengthAlone) {
     const struct {
         std::size_t length;
-        const char* label;  // nullptr: no digest has that length
+        int32_t index;  // -1: no digest has that length
     } cases[] = {
-        {0, nullptr},   {31, nullptr},  {32, "MD5"},      {33, nullptr},  {39, nullptr},
-        {40, "SHA-1"},  {41, nullptr},  {63, nullptr},    {64, "SHA-256"}, {65, nullptr},
-        {127, nullptr}, {128, "SHA-512"}, {129, nullptr},
+        {0, -1},   {31, -1}, {32, 0},  {33, -1},  {39, -1},  {40, 1},   {41, -1},
+        {63, -1},  {64, 2},  {65, -1}, {127, -1}, {128, 3},  {129, -1},
     };
     for (const auto& c : cases) {
         // Not hexadecimal on purpose: recognition looks at the length only.
-        const Digest* d = detectDigest(std::string(c.length, 'z').c_str());
-        if (c.label == nullptr) {
-            EXPECT_EQ(d, nullptr) << c.length;
-        } else {
-            ASSERT_NE(d, nullptr) << c.length;
-            EXPECT_STREQ(d->label, c.label) << c.length;
+        const int32_t k = detectHashAlgorithm(std::string(c.length, 'z').c_str());
+        EXPECT_EQ(k, c.index) << c.length;
+        if (k >= 0) {
+            EXPECT_EQ(digestAt(k).hexDigits, c.length);
         }
     }
+}
+
+// An index outside the table names SHA-256, as the window's label does.
+TEST(DigestTable, IndexOutsideTheTableGivesSha256) {
+    for (int32_t index : {-1, 4, 1000}) {
+        EXPECT_STREQ(digestAt(index).label, "SHA-256") << index;
+        EXPECT_STREQ(digestAt(index).opensslName, "SHA256") << index;
+    }
+    for (int32_t index = 0; index < kDigestCount; ++index) EXPECT_EQ(&digestAt(index), &kDigests[index]);
 }
 
 TEST(HashText, HexadecimalText) {

@@ -4,6 +4,7 @@
 // engine's OpenSSL name all come from this one table.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct Digest {
@@ -18,6 +19,10 @@ inline constexpr Digest kDigests[] = {
     {"SHA-256", "SHA256", 64},
     {"SHA-512", "SHA512", 128},
 };
+inline constexpr int32_t kDigestCount = static_cast<int32_t>(sizeof kDigests / sizeof kDigests[0]);
+
+// The row of an index into the table; an index outside it gives SHA-256.
+const Digest& digestAt(int32_t index);
 
 // The row whose OpenSSL name is name, letter case aside, or nullptr.
 const Digest* digestNamed(const std::string& name);

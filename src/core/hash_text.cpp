@@ -2,12 +2,14 @@
 
 #include <cstring>
 
-const Digest* detectDigest(const char* text) {
+#include "digests.h"
+
+int32_t detectHashAlgorithm(const char* text) {
     const std::size_t length = std::strlen(text);
-    for (const Digest& d : kDigests) {
-        if (d.hexDigits == length) return &d;
+    for (int32_t k = 0; k < kDigestCount; ++k) {
+        if (kDigests[k].hexDigits == length) return k;
     }
-    return nullptr;
+    return -1;
 }
 
 bool isHexString(const char* text) {
