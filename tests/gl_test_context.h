@@ -16,6 +16,8 @@ public:
 
     // Empty when the context is current and the functions are loaded.
     const std::string& error() const { return error_; }
+    SDL_Window* window() const { return window_; }
+    SDL_GLContext context() const { return context_; }
 
     static constexpr int kWidth = 1200;
     static constexpr int kHeight = 800;

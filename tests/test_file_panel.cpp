@@ -1,6 +1,9 @@
 // The drop zone read back from the window's draw list, and Browse through a
 // stand-in dialog.
 #include <gtest/gtest.h>
+#include <filesystem>
+
+#include <sys/stat.h>
 #include <imgui_internal.h>
 
 #include <cmath>
@@ -175,6 +178,31 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     EXPECT_EQ(line->colour, packed(kResultAmber));
     EXPECT_TRUE(ui.shows("Name: holiday clip.MKV"));
     EXPECT_TRUE(ui.shows("Size: 2.00 KB"));
+}
+
+// A path chosen with Browse that is no longer a regular file once the
+// dialog has closed (removed, or a FIFO or a folder by then): the choice is
+// still shown as chosen, File Information and the icon stay hidden, and
+// nothing speaks of a drop. The dialog itself only returns regular files, so
+// the selection Browse makes after it is called directly.
+TEST_F(Browse, ChosenPathThatIsNotAFileIsShownAsChosen) {
+    std::filesystem::create_directory(dir.file("album.png"));
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0644), 0);
+#endif
+    for (const char* name : {"vanished.pdf", "album.png", "pipe.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string chosen = dir.file(name);
+        selectFile(chosen, SelectedBy::Browse);
+        ui.frame();
+        EXPECT_EQ(filePath, chosen);
+        EXPECT_EQ(outputMessage, "File selected: " + chosen);
+        EXPECT_EQ(lastResult, kNoVerdict);
+        EXPECT_FALSE(fileMeta.valid);
+        EXPECT_TRUE(ui.shows("File selected: " + chosen)) << ui.dump();
+        EXPECT_FALSE(ui.shows("Dropped item is not a file!"));
+        EXPECT_FALSE(ui.shows("File Information"));
+    }
 }
 
 TEST_F(Browse, CancelChangesNothing) {

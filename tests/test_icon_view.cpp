@@ -6,6 +6,7 @@
 #include <glad/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -306,11 +307,13 @@ protected:
         startedUp_ = iconViewStartUp();
         ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
+        ImGui_ImplSDL2_InitForOpenGL(gl().window(), gl().context());
         ImGui_ImplOpenGL3_Init("#version 330 core");
     }
     static void TearDownTestSuite() {
         if (ImGui::GetCurrentContext() != nullptr) {
             ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
             ImGui::DestroyContext();
         }
         resetIconGlobals();
@@ -340,13 +343,11 @@ protected:
         filePath = path;
     }
 
-    // One frame drawn by the program's own frame function, or by its two
-    // halves when the icon block is left out or `beforeIcon` must run
-    // between them. What the SDL back end would set comes first.
+    // One frame built and drawn by the program's own frame functions, the
+    // drawing by its two halves when the icon block is left out or
+    // `beforeIcon` must run between them. The window is W x H.
     Image frame(bool iconBlock, float deltaTime, float& angle, void (*beforeIcon)() = nullptr) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(W, H);
-        io.DeltaTime = 1.0f / 60.0f;
+        buildUserInterface();
         if (iconBlock && beforeIcon == nullptr) {
             drawFrame(W, H, deltaTime, angle);
         } else {

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -56,19 +58,30 @@ protected:
     GuiHarness ui;
 };
 
-TEST_F(EventHandling, DroppedFolderIsNotAFile) {
-    outputMessage = "Hash matches. File integrity verified.";
-    lastResult = 0;
-    pushDrop(dir.file("photos.png"));
-    EXPECT_FALSE(drain());
-    EXPECT_EQ(filePath, dir.file("photos.png"));
-    EXPECT_EQ(outputMessage, "Dropped item is not a file!");
-    EXPECT_EQ(lastResult, 4);
-    EXPECT_FALSE(fileMeta.valid);
-    EXPECT_EQ(currentIcon, FileIcon::Image);
-    ui.frame();
-    EXPECT_TRUE(ui.shows("Dropped item is not a file!"));
-    EXPECT_FALSE(ui.shows("File Information"));
+// A folder, a FIFO or a name that is gone by the time it is dropped.
+TEST_F(EventHandling, DroppedItemThatIsNotAFile) {
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("pipe.mp3").c_str(), 0644), 0);
+#endif
+    const struct {
+        const char* name;
+        FileIcon icon;
+    } cases[] = {{"photos.png", FileIcon::Image}, {"pipe.mp3", FileIcon::Audio}, {"gone.pdf", FileIcon::Document}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outputMessage = "Hash matches. File integrity verified.";
+        lastResult = 0;
+        pushDrop(dir.file(c.name));
+        EXPECT_FALSE(drain());
+        EXPECT_EQ(filePath, dir.file(c.name));
+        EXPECT_EQ(outputMessage, "Dropped item is not a file!");
+        EXPECT_EQ(lastResult, 4);
+        EXPECT_FALSE(fileMeta.valid);
+        EXPECT_EQ(currentIcon, c.icon);
+        ui.frame();
+        EXPECT_TRUE(ui.shows("Dropped item is not a file!"));
+        EXPECT_FALSE(ui.shows("File Information"));
+    }
 }
 
 // A verdict about the file before must never stand beside the new one.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,8 +285,17 @@ std::string fileWithPathLength(const TempDir& dir, size_t length, char filler, c
 
 TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
     DialogStandIn dialog;
-    select(data);
-    outputMessage = "Hash mismatch. File may have been modified.";
+    // A verdict of the hash tab: the signature tab's fields are none of its inputs.
+    const std::string abc = dir.write("abc.txt", "abc");
+    select(abc);
+    ui.clickText("Hash Verification");
+    std::strcpy(expectedHash, std::string(kAbcSha256).replace(0, 1, "c").c_str());
+    ui.frame();
+    ui.clickText("Verify Hash");
+    ASSERT_EQ(outputMessage, "Hash mismatch. File may have been modified.");
+    ui.clickText("Signature Verification");
+    ui.frame();
+    findFields();
     typeInto(sigField, sig);
 
     dialog.chooses(pub);
@@ -294,9 +304,10 @@ TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
     EXPECT_NE(dialog.lastArguments().find("PEM Files"), std::string::npos) << dialog.lastArguments();
     EXPECT_TRUE(ui.shows(pub));
     EXPECT_TRUE(ui.shows(sig));
-    EXPECT_EQ(filePath, data);
-    EXPECT_EQ(outputMessage, "Hash mismatch. File may have been modified.");
+    EXPECT_EQ(filePath, abc);
+    EXPECT_TRUE(shownIn("Hash mismatch. File may have been modified.", kResultRed)) << ui.dump();
 
+    select(data);
     dialog.cancels();
     ui.click(browseBeside(ui, "Signature File"));
     ui.frame();
@@ -304,6 +315,124 @@ TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
     EXPECT_TRUE(ui.shows(sig));
     ui.clickText("Verify Signature");
     EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
+}
+
+// A verdict stands only beside the inputs it judged. Any change to one of
+// them, however it is made, takes it away: the line returns to its start
+// state, or for a new selection shows that selection. A change to what the
+// verdict did not judge (the other tab's fields, the tab itself) keeps it.
+TEST_F(SignatureTab, VerdictGivesWayWhenAnInputChanges) {
+    DialogStandIn dialog;
+    const std::string abc = dir.write("abc.txt", "abc");
+    const std::string forged = dir.write("forged.tar", "the release's bytes!\n");
+    const std::string otherFile = dir.write("other.txt", "other");
+    const std::string otherKey = dir.write("other.pem", "not the key");
+    enum Tab { Hash, Signature };
+    const auto openTab = [&](Tab tab) {
+        ui.clickText(tab == Hash ? "Hash Verification" : "Signature Verification");
+        ui.frame();
+        if (tab == Signature) findFields();
+    };
+    const auto pasteIntoDigest = [&](const std::string& text) {
+        ImGui::SetClipboardText(text.c_str());
+        ui.click(hashFieldEnd());
+        ui.pressKey(ImGuiKey_A, true);
+        ui.pressKey(ImGuiKey_V, true);
+        ui.click(ImVec2(1100, 780));
+    };
+    const struct {
+        const char* change;
+        Tab tab;  // the tab whose verdict is on the line
+        std::function<void()> make;
+        std::string after;  // the line afterwards; "" for the start state
+        bool kept;
+    } cases[] = {
+        {"file chosen with Browse", Hash,
+         [&] {
+             dialog.chooses(otherFile);
+             ui.clickText("Browse");
+         },
+         "File selected: " + otherFile, false},
+        {"file dropped", Signature, [&] { selectFile(otherFile, SelectedBy::Drop); }, "File selected: " + otherFile,
+         false},
+        {"digest typed", Hash,
+         [&] {
+             ui.click(hashFieldEnd());
+             ui.pressKey(ImGuiKey_Backspace);
+             ui.type("0");
+         },
+         "", false},
+        {"digest pasted", Hash, [&] { pasteIntoDigest(upper(kAbcSha256).replace(1, 1, "1")); }, "", false},
+        {"algorithm ticked", Hash, [&] { ui.clickText("SHA-512"); }, "", false},
+        {"key typed", Signature, [&] { typeInto(keyField, otherKey); }, "", false},
+        {"key chosen with Browse", Signature,
+         [&] {
+             dialog.chooses(otherKey);
+             ui.click(browseBeside(ui, "Public Key File"));
+         },
+         "", false},
+        {"signature typed", Signature, [&] { typeInto(sigField, sig + "x"); }, "", false},
+        {"signature chosen with Browse", Signature,
+         [&] {
+             dialog.chooses(otherKey);
+             ui.click(browseBeside(ui, "Signature File"));
+         },
+         "", false},
+        {"tab switched", Hash, [&] { openTab(Signature); }, "kept", true},
+        {"the other tab's key typed", Hash,
+         [&] {
+             openTab(Signature);
+             typeInto(keyField, otherKey);
+         },
+         "kept", true},
+        {"the other tab's digest typed", Signature,
+         [&] {
+             openTab(Hash);
+             ui.click(hashFieldEnd());
+             ui.type("0");
+         },
+         "kept", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool green : {true, false}) {
+            SCOPED_TRACE(std::string(c.change) + (green ? " after a green verdict" : " after a red verdict"));
+            // The inputs as a verdict needs them, then the verdict.
+            openTab(c.tab);
+            std::string verdict;
+            if (c.tab == Hash) {
+                select(abc);
+                pasteIntoDigest(green ? kAbcSha256 : std::string(kAbcSha256).replace(0, 1, "c"));
+                ui.frame();
+                ui.clickText("Verify Hash");
+                verdict = green ? "Hash matches. File integrity verified." : "Hash mismatch. File may have been modified.";
+            } else {
+                select(green ? data : forged);
+                typeInto(keyField, pub);
+                typeInto(sigField, sig);
+                ui.clickText("Verify Signature");
+                verdict = green ? "Signature valid. File is authentic."
+                                : "Signature invalid. File may have been tampered with.";
+            }
+            ui.frame();
+            ASSERT_TRUE(shownIn(verdict, green ? kResultGreen : kResultRed)) << ui.dump();
+
+            c.make();
+            ui.frame();
+            if (c.kept) {
+                EXPECT_TRUE(shownIn(verdict, green ? kResultGreen : kResultRed)) << ui.dump();
+                EXPECT_EQ(lastResult, static_cast<int32_t>(green ? VerificationStatus::Success
+                                                                 : c.tab == Hash ? VerificationStatus::HashMismatch
+                                                                                 : VerificationStatus::SignatureInvalid));
+                continue;
+            }
+            EXPECT_FALSE(ui.shows(verdict)) << ui.dump();
+            EXPECT_EQ(outputMessage, c.after);
+            EXPECT_EQ(lastResult, kNoVerdict);
+            if (!c.after.empty()) {
+                EXPECT_TRUE(shownIn(c.after, kResultAmber)) << ui.dump();
+            }
+        }
+    }
 }
 
 // A path chosen with either Browse lands in that Browse's field and in no

@@ -20,15 +20,27 @@ char expectedHash[129] = {};
 bool userOverrodeAlgorithm = false;
 int32_t lastResult = kNoVerdict;
 unsigned int gIconShader = 0;
+JudgedInputs judgedInputs;
 
 void captureFileMetadata(const std::string& path) {
     currentIcon = getFileIconForPath(path);
     fileMeta = readFileMetadata(path);
 }
 
-void selectFile(const std::string& path) {
+void selectFile(const std::string& path, SelectedBy way) {
     captureFileMetadata(path);
     filePath = path;
-    outputMessage = fileMeta.valid ? "File selected: " + path : "Dropped item is not a file!";
+    // A path chosen with Browse that is no longer a file says so by the
+    // hidden File Information and icon; nothing was dropped.
+    const bool dropOfNoFile = way == SelectedBy::Drop && !fileMeta.valid;
+    outputMessage = dropOfNoFile ? "Dropped item is not a file!" : "File selected: " + path;
     lastResult = kNoVerdict;
+    judgedInputs = JudgedInputs();
+}
+
+void resetSelection() {
+    fileMeta = FileMetadata();
+    fileMeta.valid = false;
+    currentIcon = FileIcon::Unknown;
+    filePath.clear();
 }

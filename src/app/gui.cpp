@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "file_dialog.h"
 #include "globals.h"
+#include "digests.h"
 #include "hash_text.h"
 #include "verifier.h"
 
@@ -40,7 +40,7 @@ const FileFilter kPemFiles = {"PEM Files", "*.pem"};
 const FileFilter kSignatureFiles = {"Signature Files", "*.sig"};
 
 int activeTab = 0;
-const Digest* selectedDigest = &kDigests[0];
+int32_t selectedAlgorithm = 0;  // an index into the digest table
 char pubKeyPath[512] = {};
 char sigPath[512] = {};
 
@@ -63,14 +63,34 @@ void exitButton(const char* label) {
     ImGui::PopStyleColor(3);
 }
 
+// Everything a verdict of the tab depends on besides the selected file, as
+// one text. The fields are C strings, so the NUL between them cannot occur
+// inside one.
+std::string inputsOfTab(int tab) {
+    if (tab == 0) return std::string(expectedHash) + '\0' + std::to_string(selectedAlgorithm);
+    return std::string(pubKeyPath) + '\0' + sigPath;
+}
+
 void applyVerification(const VerificationOutput& result) {
     outputMessage = result.message;
     lastResult = static_cast<int32_t>(result.status);
+    judgedInputs = {activeTab, inputsOfTab(activeTab)};
+}
+
+// The one place that takes a verdict away from inputs it did not judge,
+// however they changed (typed, pasted, ticked or chosen with Browse): the
+// result line goes back to its start state. A new selection replaces the
+// line itself.
+void withdrawVerdictIfInputsChanged() {
+    if (judgedInputs.tab < 0 || inputsOfTab(judgedInputs.tab) == judgedInputs.inputs) return;
+    outputMessage.clear();
+    lastResult = kNoVerdict;
+    judgedInputs = JudgedInputs();
 }
 
 void browseForFile() {
     const std::string chosen = openFileDialog(kAllFiles);
-    if (!chosen.empty()) selectFile(chosen);
+    if (!chosen.empty()) selectFile(chosen, SelectedBy::Browse);
 }
 
 void drawFileSelectionPanel() {
@@ -123,14 +143,14 @@ void drawHashTab() {
     ImGui::Spacing();
 
     ImGui::Columns(2, nullptr, false);
-    for (const Digest& digest : kDigests) {
-        bool ticked = selectedDigest == &digest;
+    for (int32_t k = 0; k < kDigestCount; ++k) {
+        bool ticked = selectedAlgorithm == k;
         // Clicking the ticked box clears the local copy only: one box stays ticked.
-        if (ImGui::Checkbox(digest.label, &ticked) && ticked) {
-            selectedDigest = &digest;
+        if (ImGui::Checkbox(kDigests[k].label, &ticked) && ticked) {
+            selectedAlgorithm = k;
             userOverrodeAlgorithm = true;
         }
-        if (&digest != &kDigests[std::size(kDigests) - 1]) ImGui::NextColumn();
+        if (k != kDigestCount - 1) ImGui::NextColumn();
     }
     ImGui::Columns(1);
     ImGui::Spacing();
@@ -138,7 +158,7 @@ void drawHashTab() {
 
     // Looked up before the field: this frame's label and Verify use the choice
     // as it stood before the text was recognised.
-    const Digest& chosen = *selectedDigest;
+    const Digest& chosen = digestAt(selectedAlgorithm);
 
     ImGui::Text("Expected %s Hash", chosen.label);
     // The field leaves room on its right for the mode marker that follows it
@@ -151,15 +171,15 @@ void drawHashTab() {
         userOverrodeAlgorithm = false;
     }
 
-    const Digest* detected = detectDigest(expectedHash);
-    if (!userOverrodeAlgorithm && detected != nullptr) selectedDigest = detected;
+    const int32_t detected = detectHashAlgorithm(expectedHash);
+    if (!userOverrodeAlgorithm && detected != -1) selectedAlgorithm = detected;
 
     if (expectedHash[0] != '\0') {
         if (!isHexString(expectedHash)) {
             ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.4f, 1.0f), "Hash must be hexadecimal");
-        } else if (detected == nullptr) {
+        } else if (detected == -1) {
             ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Unknown hash length");
-        } else if (detected != selectedDigest) {
+        } else if (detected != selectedAlgorithm) {
             ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Length does not match selected algorithm");
         }
     }
@@ -211,9 +231,15 @@ void drawSignatureTab() {
 }
 
 const ImVec4& resultColour(int32_t result) {
-    if (result == 0) return kResultGreen;
-    if (result == 1 || result == 2) return kResultRed;
-    return kResultAmber;
+    switch (static_cast<VerificationStatus>(result)) {
+        case VerificationStatus::Success:
+            return kResultGreen;
+        case VerificationStatus::HashMismatch:
+        case VerificationStatus::SignatureInvalid:
+            return kResultRed;
+        default:
+            return kResultAmber;
+    }
 }
 
 void drawFileInformation() {
@@ -267,6 +293,7 @@ void showQuorvantaGUI() {
     ImGui::Spacing();
     ImGui::Spacing();
 
+    withdrawVerdictIfInputsChanged();
     if (!outputMessage.empty()) ImGui::TextColored(resultColour(lastResult), "%s", outputMessage.c_str());
     if (fileMeta.valid) drawFileInformation();
 

@@ -23,19 +23,22 @@ void handleEvent(const SDL_Event& event, bool& quit) {
     if (event.type == SDL_DROPFILE) {
         const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
-        selectFile(path);
+        selectFile(path, SelectedBy::Drop);
     } else if (event.type == SDL_DROPTEXT) {
         // Dragged text is not a file to check; its copy is ours to free.
         SDL_free(event.drop.file);
     }
 }
 
-void drawUserInterface(int width, int height) {
+void buildUserInterface() {
     ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     showQuorvantaGUI();
     ImGui::Render();
+}
 
+void drawUserInterface(int width, int height) {
     glViewport(0, 0, width, height);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -92,10 +95,7 @@ int SDL_main(int, char*[]) {
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
-    fileMeta = FileMetadata();
-    fileMeta.valid = false;
-    currentIcon = FileIcon::Unknown;
-    filePath.clear();
+    resetSelection();
 
     bool quit = false;
     float angle = 0.0f;
@@ -106,8 +106,7 @@ int SDL_main(int, char*[]) {
             handleEvent(event, quit);
         }
 
-        // The window's size and the time since the last frame, for ImGui.
-        ImGui_ImplSDL2_NewFrame();
+        buildUserInterface();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         drawFrame(w, h, ImGui::GetIO().DeltaTime, angle);

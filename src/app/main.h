@@ -7,10 +7,13 @@
 // request sets quit, a dropped item becomes the selected file.
 void handleEvent(const SDL_Event& event, bool& quit);
 
-// The user interface of one frame, drawn over a cleared window of the given
-// size; the platform back end must have begun the frame.
+// Begins the frame with both back ends and builds the user interface into
+// ImGui's draw data; nothing is drawn yet.
+void buildUserInterface();
+
+// The built user interface, drawn over a cleared window of the given size.
 void drawUserInterface(int width, int height);
 
-// One whole frame: the user interface, then the icon over it, its rotation
-// advanced by deltaTime seconds.
+// The drawing of one frame: the user interface, then the icon over it, its
+// rotation advanced by deltaTime seconds.
 void drawFrame(int width, int height, float deltaTime, float& angle);
