@@ -109,6 +109,15 @@ class EndToEnd(unittest.TestCase):
         shown = [name for name, n in counts.items() if n >= 30]
         return shown[0] if len(shown) == 1 else None
 
+    def line_width(self, capture, colour):
+        """Pixels from the first to the last one of colour on the result line.
+        ImGui's default font advances 7 pixels a character, so this tells a
+        sentence from another of a different length."""
+        x0, y0, w, h = RESULT_LINE
+        xs = [x for x in range(x0, x0 + w) for y in range(y0, y0 + h)
+              if all(abs(a - b) <= 12 for a, b in zip(capture.pixel(x, y), colour))]
+        return max(xs) - min(xs) + 1 if xs else 0
+
     def wait_for_result(self, colour, what):
         return self.wait_until(lambda c: self.result_colour(c) == colour,
                                f"{what}: a {colour} result line")
@@ -170,6 +179,11 @@ class EndToEnd(unittest.TestCase):
                                "File Information and the icon to go after a dropped folder")
         if self.result_colour(shot) != "amber":
             self.fail_with(shot, "the line beside a dropped folder is not amber")
+        # "Dropped item is not a file!": 27 characters of 7 pixels, the last
+        # one's ink narrower than its cell; "File selected: ..." is far wider.
+        width = self.line_width(shot, AMBER)
+        if not 26 * 7 < width <= 27 * 7:
+            self.fail_with(shot, f"the amber line is {width} pixels wide, not \"Dropped item is not a file!\"")
 
         self.x.request_close(self.wid)
         self.assert_ends_cleanly()
