@@ -36,7 +36,6 @@ The private keys never leave a temporary folder.
 
 import base64
 import hashlib
-import os
 import pathlib
 import subprocess
 import sys
@@ -213,9 +212,9 @@ def signify_body(path):
     return body[10:]
 
 
-def ed25519(scratch, counter=[0]):
-    counter[0] += 1
-    base = os.path.join(scratch, "signify%d" % counter[0])
+def ed25519(scratch):
+    # signify keeps its keys in files; each key pair gets a name of its own.
+    base = tempfile.mkdtemp(dir=scratch) + "/key"
     subprocess.run(["signify-openbsd", "-G", "-n", "-p", base + ".pub", "-s", base + ".sec"], check=True)
     public = signify_body(base + ".pub")
 
