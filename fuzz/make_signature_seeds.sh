@@ -1,49 +1,44 @@
 #!/usr/bin/env bash
-# Writes seeds for fuzz_verify_signature into the folder given: for an RSA,
-# an EC (P-256) and an Ed25519 key, the public key and a signature over the
-# fuzzer's fixed data, plus a wrong signature for each. The private keys live
-# in a temporary folder only and are gone when this ends.
-# Seed layout: key length as two big-endian bytes, the PEM key, the signature.
+# Writes seeds for fuzz_verify_signature into the folder given (the committed
+# ones: fuzz/corpus/fuzz_verify_signature/). They are built from the
+# known-answer fixtures (tests/fixtures/known_answers/, made without OpenSSL
+# by tools/make_known_answers.py), so this signs nothing: for each key type,
+# its valid signature with the key as PEM text and as DER, its signature of
+# the empty message, and a forgery; plus a key OpenSSL cannot read and one
+# that cannot verify (X25519).
+# Seed layout: see the top of fuzz_verify_signature.cpp.
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$1"
 mkdir -p "$out"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+/usr/bin/python3 - "$root/tests/fixtures/known_answers" "$out" <<'PY'
+import base64, os, pathlib, sys
 
-# Must equal kSignedData in fuzz_verify_signature.cpp.
-printf 'Quorvanta signed data for fuzzing.\n' > "$tmp/data"
+fixtures, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 
-seed() {  # name pubkey signature
-  python3 - "$out/$1" "$2" "$3" <<'PY'
-import sys
-out, key, sig = sys.argv[1:]
-k = open(key, 'rb').read()
-s = open(sig, 'rb').read()
-open(out, 'wb').write(len(k).to_bytes(2, 'big') + k + s)
+def part(b):
+    return len(b).to_bytes(2, "big") + b
+
+def seed(name, key, data, sig, der=False):
+    (out / name).write_bytes(bytes([1 if der else 0]) + part(key) + part(data) + sig)
+
+def der_of(pem):
+    lines = pem.decode().strip().splitlines()
+    return base64.b64decode("".join(lines[1:-1]))
+
+data = (fixtures / "data.txt").read_bytes()
+for folder in sorted(p for p in fixtures.iterdir() if p.is_dir()):
+    t = folder.name
+    key = (folder / "public.pem").read_bytes()
+    sig = (folder / "data.sig").read_bytes()
+    seed(t + "-pem-valid", key, data, sig)
+    seed(t + "-der-valid", der_of(key), data, sig, der=True)
+    seed(t + "-der-empty-message", der_of(key), b"", (folder / "empty.sig").read_bytes(), der=True)
+    seed(t + "-der-truncated", der_of(key), data, (folder / "truncated.sig").read_bytes(), der=True)
+
+rsa_sig = (fixtures / "rsa-pkcs1" / "data.sig").read_bytes()
+seed("junk-key", b"not a key\n", data, rsa_sig)
+# An X25519 key: any 32 bytes are one. Such a key cannot verify anything.
+x25519 = bytes.fromhex("302a300506032b656e032100") + os.urandom(32)
+seed("x25519-key", x25519, data, (fixtures / "ed25519" / "data.sig").read_bytes(), der=True)
 PY
-}
-
-openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out "$tmp/rsa.key" 2>/dev/null
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$tmp/ec.key"
-openssl genpkey -algorithm ED25519 -out "$tmp/ed25519.key"
-for k in rsa ec ed25519; do
-  openssl pkey -in "$tmp/$k.key" -pubout -out "$tmp/$k.pub"
-done
-# RSA and EC keys sign a SHA-256 digest by default; Ed25519 signs the data itself.
-openssl dgst -sha256 -sign "$tmp/rsa.key" -out "$tmp/rsa.sig" "$tmp/data"
-openssl dgst -sha256 -sign "$tmp/ec.key" -out "$tmp/ec.sig" "$tmp/data"
-openssl pkeyutl -sign -rawin -inkey "$tmp/ed25519.key" -in "$tmp/data" -out "$tmp/ed25519.sig"
-printf 'Quorvanta signed data for fuzzing!\n' > "$tmp/other"
-openssl dgst -sha256 -sign "$tmp/rsa.key" -out "$tmp/rsa.bad" "$tmp/other"
-openssl dgst -sha256 -sign "$tmp/ec.key" -out "$tmp/ec.bad" "$tmp/other"
-openssl pkeyutl -sign -rawin -inkey "$tmp/ed25519.key" -in "$tmp/other" -out "$tmp/ed25519.bad"
-for k in rsa ec ed25519; do
-  seed "$k-valid" "$tmp/$k.pub" "$tmp/$k.sig"
-  seed "$k-other-data" "$tmp/$k.pub" "$tmp/$k.bad"
-done
-# A key the engine cannot read, and one that cannot sign at all.
-printf 'not a key\n' > "$tmp/junk.pub"
-seed "junk-key" "$tmp/junk.pub" "$tmp/rsa.sig"
-openssl genpkey -algorithm X25519 -out "$tmp/x25519.key"
-openssl pkey -in "$tmp/x25519.key" -pubout -out "$tmp/x25519.pub"
-seed "x25519-key" "$tmp/x25519.pub" "$tmp/ed25519.sig"

@@ -1,0 +1,160 @@
+// The engine against signatures made by other implementations: every key and
+// signature under fixtures/known_answers/ was made without OpenSSL
+// (tools/make_known_answers.py says by whom), so a fault that OpenSSL shares
+// with itself when it both signs and verifies cannot pass here. Each key type
+// has the same rows: its valid signatures (over the data and over the empty
+// message), then the forgeries, each of which must be refused.
+
+#include "verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/err.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+const char* const kSignatureValid = "Signature valid. File is authentic.";
+const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
+const char* const kVerifyError = "Error during signature verification.";
+
+enum class Answer { Valid, Invalid, Undecodable };
+
+struct Row {
+    const char* keyType;  // the folder of its key and signatures
+    const char* data;     // in the fixtures folder, shared by every key type
+    const char* signature;
+    const char* key;
+    Answer answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.keyType << ": " << row.data << ", " << row.signature << ", " << row.key;
+}
+
+// data-bitflip.txt is data.txt with one bit flipped; bitflip.sig is data.sig
+// with one bit flipped inside its value; truncated.sig is data.sig less its
+// last byte; other-key.sig signs data.txt with the key in other-public.pem.
+//
+// An EC or DSA signature is DER: cut short it no longer decodes, and OpenSSL
+// reports an error, not a mismatch (as `openssl dgst -verify` does), which the
+// engine shows as no verdict. RSA and EdDSA signatures are plain bytes, and a
+// short one is simply wrong. The RSA-PSS key demands a salt of at least 32
+// bytes; short-salt.sig is a proper PSS signature with a salt of 20.
+const Row kRows[] = {
+    {"rsa-pkcs1", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"rsa-pkcs1", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"rsa-pkcs1", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"rsa-pkcs1", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"rsa-pkcs1", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"rsa-pkcs1", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"rsa-pkcs1", "data.txt", "truncated.sig", "public.pem", Answer::Invalid},
+    {"rsa-pkcs1", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"rsa-pkcs1", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+
+    {"rsa-pss", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"rsa-pss", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"rsa-pss", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"rsa-pss", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"rsa-pss", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"rsa-pss", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"rsa-pss", "data.txt", "truncated.sig", "public.pem", Answer::Invalid},
+    {"rsa-pss", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"rsa-pss", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+    {"rsa-pss", "data.txt", "short-salt.sig", "public.pem", Answer::Invalid},
+
+    {"ecdsa-p256", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"ecdsa-p256", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"ecdsa-p256", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"ecdsa-p256", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p256", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p256", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p256", "data.txt", "truncated.sig", "public.pem", Answer::Undecodable},
+    {"ecdsa-p256", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p256", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+
+    {"ecdsa-p384", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"ecdsa-p384", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"ecdsa-p384", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"ecdsa-p384", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p384", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p384", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p384", "data.txt", "truncated.sig", "public.pem", Answer::Undecodable},
+    {"ecdsa-p384", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ecdsa-p384", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+
+    {"dsa", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"dsa", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"dsa", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"dsa", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"dsa", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"dsa", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"dsa", "data.txt", "truncated.sig", "public.pem", Answer::Undecodable},
+    {"dsa", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"dsa", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+
+    {"ed25519", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"ed25519", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"ed25519", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"ed25519", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"ed25519", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ed25519", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"ed25519", "data.txt", "truncated.sig", "public.pem", Answer::Invalid},
+    {"ed25519", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ed25519", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+
+    {"ed448", "data.txt", "data.sig", "public.pem", Answer::Valid},
+    {"ed448", "empty.txt", "empty.sig", "public.pem", Answer::Valid},
+    {"ed448", "data.txt", "other-key.sig", "other-public.pem", Answer::Valid},
+    {"ed448", "data.txt", "bitflip.sig", "public.pem", Answer::Invalid},
+    {"ed448", "data-bitflip.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ed448", "data.txt", "other-key.sig", "public.pem", Answer::Invalid},
+    {"ed448", "data.txt", "truncated.sig", "public.pem", Answer::Invalid},
+    {"ed448", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
+    {"ed448", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+};
+
+class KnownAnswers : public ::testing::TestWithParam<Row> {};
+
+TEST_P(KnownAnswers, GivesItsSentence) {
+    const Row& row = GetParam();
+    const std::string folder = QV_TESTS_DIR "/fixtures/known_answers/";
+    const std::string keyFolder = folder + row.keyType + "/";
+    const VerificationOutput out =
+        Verifier::verifySignature(folder + row.data, keyFolder + row.signature, keyFolder + row.key);
+    switch (row.answer) {
+        case Answer::Valid:
+            EXPECT_EQ(out.status, VerificationStatus::Success);
+            EXPECT_EQ(out.message, kSignatureValid);
+            break;
+        case Answer::Invalid:
+            EXPECT_EQ(out.status, VerificationStatus::SignatureInvalid);
+            EXPECT_EQ(out.message, kSignatureInvalid);
+            break;
+        case Answer::Undecodable:
+            EXPECT_EQ(out.status, VerificationStatus::CryptoError);
+            EXPECT_EQ(out.message, kVerifyError);
+            break;
+    }
+    // The engine leaves OpenSSL's error queue empty for its caller.
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+    ERR_clear_error();
+}
+
+// Test names: the key type, the data and the signature, then the key when it
+// is not the key type's own, e.g. ecdsa_p256_data_txt_truncated_sig.
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name = std::string(info.param.keyType) + "_" + info.param.data + "_" + info.param.signature;
+    if (std::string(info.param.key) != "public.pem") name += std::string("_") + info.param.key;
+    for (char& c : name) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, KnownAnswers, ::testing::ValuesIn(kRows), rowName);
+
+}  // namespace
