@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "globals.h"
@@ -33,6 +34,25 @@ void printReaderLines(const char* path, const char* kind, const std::string& tex
     }
 }
 
+// Each kind of file beside its model: which file it is read from and where
+// it is kept before and after upload. Start-up loads the rows in this order.
+struct IconModel {
+    FileIcon kind;
+    const char* file;  // under assets/
+    Mesh* mesh;
+    MeshGL* meshGL;
+};
+constexpr IconModel kIconModels[] = {
+    {FileIcon::Video, "icon_video.obj", &clapperMesh, &clapperGL},
+    {FileIcon::Audio, "icon_audio.obj", &headphonesMesh, &headphonesGL},
+    {FileIcon::Image, "icon_image.obj", &pictureMesh, &pictureGL},
+    {FileIcon::Document, "icon_document.obj", &documentMesh, &documentGL},
+    {FileIcon::Unknown, "icon_unknown.obj", &questionMesh, &questionGL},
+};
+// The question mark also stands for any value that names no kind.
+constexpr const IconModel& kUnknownModel = kIconModels[std::size(kIconModels) - 1];
+static_assert(kUnknownModel.kind == FileIcon::Unknown, "the last row is the fallback");
+
 }  // namespace
 
 bool setupMesh(const Mesh& mesh, MeshGL& meshGL) {
@@ -57,13 +77,10 @@ bool setupMesh(const Mesh& mesh, MeshGL& meshGL) {
 }
 
 MeshGL* getMeshGL(FileIcon icon) {
-    switch (icon) {
-        case FileIcon::Video: return &clapperGL;
-        case FileIcon::Audio: return &headphonesGL;
-        case FileIcon::Image: return &pictureGL;
-        case FileIcon::Document: return &documentGL;
-        default: return &questionGL;  // Unknown and any value outside the kinds
+    for (const IconModel& m : kIconModels) {
+        if (m.kind == icon) return m.meshGL;
     }
+    return kUnknownModel.meshGL;
 }
 
 bool iconViewStartUp() {
@@ -71,33 +88,20 @@ bool iconViewStartUp() {
     // still starts.
     gIconShader = LoadShaderProgram("shaders/icon.vert", "shaders/icon.frag");
 
-    struct Model {
-        const char* path;
-        Mesh* mesh;
-        MeshGL* meshGL;
-        const char* failure;
-    };
-    const Model models[] = {
-        {"assets/icon_video.obj", &clapperMesh, &clapperGL, "Failed to load icon_video.obj"},
-        {"assets/icon_audio.obj", &headphonesMesh, &headphonesGL, "Failed to load icon_audio.obj"},
-        {"assets/icon_image.obj", &pictureMesh, &pictureGL, "Failed to load icon_image.obj"},
-        {"assets/icon_document.obj", &documentMesh, &documentGL, "Failed to load icon_document.obj"},
-        {"assets/icon_unknown.obj", &questionMesh, &questionGL, "Failed to load icon_unknown.obj"},
-    };
-
     // The first model that fails ends start-up; the later files are not opened.
-    for (const Model& m : models) {
+    for (const IconModel& m : kIconModels) {
+        const std::string path = std::string("assets/") + m.file;
         ObjMessages messages;
-        const bool loaded = loadOBJ(m.path, *m.mesh, messages);
-        printReaderLines(m.path, "warning", messages.warnings);
-        printReaderLines(m.path, "error", messages.error);
+        const bool loaded = loadOBJ(path, *m.mesh, messages);
+        printReaderLines(path.c_str(), "warning", messages.warnings);
+        printReaderLines(path.c_str(), "error", messages.error);
         if (!loaded) {
-            std::fprintf(stderr, "%s\n", m.failure);
+            std::fprintf(stderr, "Failed to load %s\n", m.file);
             std::fflush(stderr);
             return false;
         }
     }
-    for (const Model& m : models) setupMesh(*m.mesh, *m.meshGL);
+    for (const IconModel& m : kIconModels) setupMesh(*m.mesh, *m.meshGL);
     return true;
 }
 

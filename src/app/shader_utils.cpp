@@ -3,29 +3,28 @@
 #include <glad/gl.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "file_utils.h"
 
 namespace {
 
 // Whole file as text, or the empty text (after saying so) when it cannot be
-// opened. An empty file gives the empty text too; the caller treats both alike.
-static std::string readFile(const char* path) {
-    std::ifstream in(path);
-    if (!in.is_open()) {
+// read. An empty file gives the empty text too; the caller treats both alike.
+std::string readSource(const char* path) {
+    std::vector<unsigned char> bytes;
+    if (!FileUtils::readFile(path, bytes)) {
         std::fprintf(stderr, "Failed to open shader file: %s\n", path);
         return std::string();
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Logs are fetched into a fixed buffer: anything past 511 characters is cut.
 constexpr GLsizei kLogSize = 512;
 
-static void checkShaderCompilation(GLuint shader, const char* kind) {
+void checkShaderCompilation(GLuint shader, const char* kind) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok == GL_FALSE) {
@@ -35,17 +34,22 @@ static void checkShaderCompilation(GLuint shader, const char* kind) {
     }
 }
 
-static void checkProgramLinking(GLuint program) {
+// False after reporting the linker's log and the name of the program it
+// refused.
+bool checkProgramLinking(GLuint program) {
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok == GL_FALSE) {
         char log[kLogSize] = {};
         glGetProgramInfoLog(program, kLogSize, nullptr, log);
         std::fprintf(stderr, "Shader linking error: %s\n", log);
+        std::fprintf(stderr, "Failed to link shader program. Program ID = %u\n", program);
+        return false;
     }
+    return true;
 }
 
-static GLuint compileStage(GLenum stage, const std::string& source, const char* kind) {
+GLuint compileStage(GLenum stage, const std::string& source, const char* kind) {
     const GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -59,8 +63,8 @@ static GLuint compileStage(GLenum stage, const std::string& source, const char* 
 unsigned int LoadShaderProgram(const char* vertexPath, const char* fragmentPath) {
     // Both files are read even when the first fails, so one run names every
     // missing file.
-    const std::string vertexSource = readFile(vertexPath);
-    const std::string fragmentSource = readFile(fragmentPath);
+    const std::string vertexSource = readSource(vertexPath);
+    const std::string fragmentSource = readSource(fragmentPath);
     if (vertexSource.empty() || fragmentSource.empty()) {
         std::fprintf(stderr, "Failed to read shader files\n");
         return 0;
@@ -75,17 +79,10 @@ unsigned int LoadShaderProgram(const char* vertexPath, const char* fragmentPath)
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
-    checkProgramLinking(program);
 
     // Still attached, so GL frees them together with the program.
     glDeleteShader(vertex);
     glDeleteShader(fragment);
 
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == GL_FALSE) {
-        std::fprintf(stderr, "Failed to link shader program. Program ID = %u\n", program);
-        return 0;
-    }
-    return program;
+    return checkProgramLinking(program) ? program : 0;
 }

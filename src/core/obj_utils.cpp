@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <exception>
+#include <istream>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,24 +74,45 @@ bool collectCorners(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::
     return true;
 }
 
-}  // namespace
+// Text already in memory as a read-only stream, so that the reader parses it
+// where it lies instead of in a copy of its own.
+class TextBuffer : public std::streambuf {
+public:
+    TextBuffer(const char* text, std::size_t size) {
+        // Only the get area is set, so nothing is ever written through it.
+        char* begin = const_cast<char*>(text);
+        setg(begin, begin, begin + size);
+    }
+};
 
-bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages) {
-    messages = ObjMessages();
+// parseOBJ's work on any text in memory, with the caller's messages already
+// cleared.
+bool parseText(const char* text, std::size_t size, Mesh& mesh, ObjMessages& messages) {
     try {
-        tinyobj::ObjReaderConfig config;
-        config.triangulate = true;
-        tinyobj::ObjReader reader;
-        const bool parsed = reader.ParseFromString(text, "", config);
-        messages.warnings = reader.Warning();
+        TextBuffer textBuffer(text, size);
+        std::istream objText(&textBuffer);
+        // Every material library reads as empty: a mesh carries no materials.
+        std::istringstream noMaterialText;
+        tinyobj::MaterialStreamReader noMaterials(noMaterialText);
+
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warnings;
+        std::string error;
+        const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warnings, &error, &objText,
+                                             &noMaterials, /*triangulate=*/true,
+                                             /*default_vcols_fallback=*/true);
+        messages.warnings = warnings;
+        // The reader may leave text in its error even for a model it took.
         if (!parsed) {
-            messages.error = reader.Error();
+            messages.error = error;
             return false;
         }
 
         // Built aside so that a rejected text leaves the caller's mesh as it was.
         Mesh added;
-        if (!collectCorners(reader.GetAttrib(), reader.GetShapes(), added, messages.error)) return false;
+        if (!collectCorners(attrib, shapes, added, messages.error)) return false;
 
         mesh.positions.reserve(mesh.positions.size() + added.positions.size());
         mesh.normals.reserve(mesh.normals.size() + added.normals.size());
@@ -104,6 +129,13 @@ bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages) {
     }
 }
 
+}  // namespace
+
+bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages) {
+    messages = ObjMessages();
+    return parseText(text.data(), text.size(), mesh, messages);
+}
+
 bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages) {
     messages = ObjMessages();
     std::vector<unsigned char> bytes;
@@ -111,10 +143,5 @@ bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages) {
         messages.error = "Cannot open file [" + path + "]";
         return false;
     }
-    try {
-        return parseOBJ(std::string(bytes.begin(), bytes.end()), mesh, messages);
-    } catch (const std::exception& e) {
-        messages.error = e.what();
-        return false;
-    }
+    return parseText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), mesh, messages);
 }
