@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Throughput and memory benchmark of the verification engine (through
-# qv-verify) against the openssl tool, coreutils and OpenSSL's own in-memory
-# limit. Builds qv-verify first when needed. Not part of the tests.
+# Benchmarks, not part of the tests:
+#   throughput  the verification engine (through qv-verify) against the openssl
+#               tool, coreutils and OpenSSL's own in-memory limit, and its
+#               memory (about five minutes on a quiet 2-core machine)
+#   startup     the program's start-up to its first presented frame against
+#               the bare window, bench/bare_window.cpp (under a minute)
+# Builds what each part needs first.
 #
-# usage: bench/run.sh            (about five minutes on a quiet 2-core machine)
+# usage: bench/run.sh [throughput|startup]   (both when none is named)
 # environment: QV_BUILD_DIR  build tree to use (default: build/ in the repository)
-#              QV_BENCH_RUNS timed runs per tool and algorithm (default 7, at least 5)
+#              QV_BENCH_RUNS timed runs per command (default 7, at least 5)
 #              QV_BENCH_DIR  folder for the 1 GiB and 10 GiB test files (default: a new one under /var/tmp)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
+part=${1:-all}
+case "$part" in
+  all | throughput | startup) ;;
+  *) echo "usage: bench/run.sh [throughput|startup]" >&2; exit 64 ;;
+esac
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target qv-verify -j2 >/dev/null
-cc -O2 -Wall -Wextra -o "$build/bench-peak-rss" "$root/bench/peak_rss.c"
 
-exec python3 "$root/bench/bench.py" "$build/qv-verify" "$build/bench-peak-rss"
+if [ "$part" != startup ]; then
+  cmake --build "$build" --target qv-verify -j2 >/dev/null
+  cc -O2 -Wall -Wextra -o "$build/bench-peak-rss" "$root/bench/peak_rss.c"
+  python3 "$root/bench/bench.py" "$build/qv-verify" "$build/bench-peak-rss"
+fi
+
+if [ "$part" != throughput ]; then
+  [ "$part" = startup ] || echo
+  cmake --build "$build" --target quorvanta qv-bare-window -j2 >/dev/null
+  # shellcheck disable=SC2046  # pkg-config's flags are separate words
+  cc -O2 -Wall -Wextra -shared -fPIC -o "$build/bench-first-frame.so" "$root/bench/first_frame.c" \
+    $(pkg-config --cflags --libs sdl2 x11) -ldl
+  # The X session helper needs Debian's python3-xlib.
+  /usr/bin/python3 "$root/bench/startup.py" "$build/quorvanta" "$build/qv-bare-window" "$build/bench-first-frame.so"
+fi
