@@ -915,6 +915,14 @@ TEST_F(Signatures, ReadThatWouldWaitIsAFailure) {
 }
 
 #ifndef _WIN32
+// The process's resident memory, from /proc/self/statm.
+uint64_t residentBytes() {
+    std::ifstream in("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // A sparse file in memory-backed storage (/dev/shm, /run, often /tmp): its
 // holes read as zeros and must stay holes, or a check of a 10 GiB sparse file
 // would pin 10 GiB of memory that nothing can reclaim.
@@ -923,14 +931,14 @@ TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
     if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
-    constexpr uint64_t kSize = 48 * kMiB;
+    constexpr uint64_t kSize = 24 * kMiB;
     const std::string head = patterned(kMiB + 5, 3), middle = patterned(7000, 4), tail = patterned(kMiB / 2, 5);
     const struct {
         const char* what;
         std::vector<std::pair<uint64_t, std::string>> pieces;  // offset, bytes; holes between
     } layouts[] = {
         {"data at both ends", {{0, head}, {kSize - tail.size(), tail}}},
-        {"data in the middle only", {{20 * kMiB + 123, middle}}},
+        {"data in the middle only", {{10 * kMiB + 123, middle}}},
     };
     for (const auto& layout : layouts) {
         std::string content(kSize, '\0');
@@ -949,17 +957,21 @@ TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
                 ::close(fd);
             }
             const std::string signature = dir.write("sparse.sig", sign(key(type), content));
-            const std::string wrongSignature = dir.write("other.sig", sign(key(type), content.substr(1)));
+            // A signature over other bytes: the holes are judged too.
+            const std::string wrongSignature = dir.write("other.sig", sign(key(type), "other bytes"));
             const std::string publicKey = writePem(dir.file("public.pem"), key(type), true);
             struct stat before, after;
             ASSERT_EQ(::stat(path.c_str(), &before), 0);
             ASSERT_LT(static_cast<uint64_t>(before.st_blocks) * 512, 4 * kMiB);  // really sparse
+            const uint64_t residentBefore = residentBytes();
             expectOutcome(Verifier::verifySignature(path, signature, publicKey), VerificationStatus::Success,
                           kSignatureValid);
             expectOutcome(Verifier::verifySignature(path, wrongSignature, publicKey),
                           VerificationStatus::SignatureInvalid, kSignatureInvalid);
             ASSERT_EQ(::stat(path.c_str(), &after), 0);
             EXPECT_EQ(after.st_blocks, before.st_blocks) << "the check allocated memory in the file";
+            // Nothing of the file stays with the process either.
+            EXPECT_LT(residentBytes(), residentBefore + 4 * kMiB);
         }
     }
 }
