@@ -2,6 +2,7 @@
 // compared with a plain restatement of its rule.
 
 #include "file_utils.h"
+#include "digests.h"
 #include "hash_text.h"
 
 #include <cstdint>
