@@ -39,6 +39,9 @@
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#else
+#define NOMINMAX
+#include <windows.h>
 #endif
 
 namespace {
@@ -875,9 +878,19 @@ int stallReadsOf(intptr_t native) {
     if ((::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0) ++gWaitingReads;
     return EAGAIN;
 #else
-    (void)native;
+    // The stalled file is told by its identity: its volume and file index.
+    const HANDLE looked = ::CreateFileA(gStalled.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (looked == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION opened, stalled;
+    const bool same = ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(native), &opened) &&
+                      ::GetFileInformationByHandle(looked, &stalled) &&
+                      opened.dwVolumeSerialNumber == stalled.dwVolumeSerialNumber &&
+                      opened.nFileIndexHigh == stalled.nFileIndexHigh && opened.nFileIndexLow == stalled.nFileIndexLow;
+    ::CloseHandle(looked);
+    if (!same) return 0;
     ++gStalledReads;
-    return 1;
+    return ERROR_READ_FAULT;
 #endif
 }
 
