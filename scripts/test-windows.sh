@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows package and installer (scripts/build-windows.sh) and runs
-# their tests: the import list, the core library's unit tests under wine, and
+# their tests: the import list, the unit tests marked WINE under wine, and
 # the installer and the program it installs under wine on private X servers.
 # Usage: scripts/test-windows.sh [build folder, default build-windows]
 set -euo pipefail

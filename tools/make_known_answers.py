@@ -30,7 +30,7 @@ it from the repository's root and commit the result:
   /usr/bin/python3 tools/make_known_answers.py
 
 Keys are new on each run, so the bytes change; the outcome of every fixture
-does not, and tests/core/verifier_known_answers.cpp pins those outcomes.
+does not, and tests/core/test_verifier_known_answers.cpp pins those outcomes.
 The private keys never leave a temporary folder.
 """
 

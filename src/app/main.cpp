@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "executable_path.h"
 #include "file_utils.h"
 #include "globals.h"
 #include "gui.h"

@@ -1,5 +1,8 @@
 #include "file_utils.h"
 
+#include "executable_path.h"
+#include "file_map.h"
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>

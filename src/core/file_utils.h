@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "executable_path.h"
-#include "file_map.h"
+// The platform's open file, which readToEnd reads from; the units that call
+// readToEnd include file_map.h themselves.
+namespace platform {
+class InputFile;
+}
 
 // Kind of the selected file, chosen from its extension.
 enum class FileIcon : int32_t {

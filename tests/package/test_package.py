@@ -3,7 +3,6 @@ unpacked into a fresh root, checked by Debian's (lintian) and freedesktop's
 validators, started under Xvfb the way a desktop and a terminal start it, and
 installed, removed and purged by dpkg in a root of its own."""
 
-import argparse
 import configparser
 import gzip
 import os
@@ -16,6 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from entry import run_tests  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 BUILD = None
@@ -273,9 +273,4 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    args, rest = parser.parse_known_args()
-    BUILD, SOURCE = os.path.abspath(args.build), os.path.abspath(args.source)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    run_tests("--build", "--source")

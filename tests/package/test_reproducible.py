@@ -2,13 +2,15 @@
 (one built inside its clone, one beside it), packed by CPack: the .deb files
 are the same bytes, and neither folder's path is in any file of the package."""
 
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from entry import run_tests  # noqa: E402
 
 SOURCE = None
 
@@ -90,8 +92,4 @@ class Reproducible(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    args, rest = parser.parse_known_args()
-    SOURCE = os.path.abspath(args.source)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    run_tests("--source")

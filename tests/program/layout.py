@@ -2,7 +2,7 @@
 tests and tools that drive the real program with xdotool."""
 
 # Window positions (x, y) and regions (x, y, width, height) in the 1200 x 800
-# window. They follow from src/gui.cpp with ImGui's default style (8 px
+# window. They follow from src/app/gui.cpp with ImGui's default style (8 px
 # window padding, 4 px item spacing, 13 px font): header 8..21, drop zone
 # (8, 29)-(1192, 229) with Browse 80 x 30 centred 130 px below its top, tab
 # buttons 200 x 40 at y 257, the 300 px tab panel at y 309..609, the result
@@ -31,7 +31,7 @@ BELOW_PANEL = (8, 613, 960, 180)
 # The icon's 200 x 200 square, 20 px in from the right and bottom edges.
 ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
 
-# Colours as 8-bit RGB, from the ImVec4 values in src/gui.cpp.
+# Colours as 8-bit RGB, from the ImVec4 values in src/app/gui.cpp.
 # The result line: green for success, red for a mismatch or an invalid
 # signature, amber for everything else.
 GREEN = (51, 217, 51)    # (0.2, 0.85, 0.2)

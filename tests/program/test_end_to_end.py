@@ -3,16 +3,15 @@ dropped through XDND and chosen through the real zenity, digests and paths
 typed with xdotool, buttons clicked. Every outcome is read from the window's
 pixels and from the program's exit status."""
 
-import argparse
 import hashlib
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
+from entry import run_tests
 from xdnd_drag import drag_paths, xdnd_version
 from layout import (AMBER, BELOW_PANEL, BROWSE, BROWSE_BUTTON, BROWSE_GREEN, EXIT_HASH, EXIT_SIGNATURE,
                     GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT, HASH_TAB, HEADER_AND_ZONE_TOP,
@@ -262,9 +261,4 @@ class EndToEnd(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--source", required=True)
-    args, rest = parser.parse_known_args()
-    EXE, SOURCE = os.path.abspath(args.exe), os.path.abspath(args.source)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    run_tests("--exe", "--source")

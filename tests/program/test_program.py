@@ -1,12 +1,11 @@
 """The real program: its window, its exit status and what it prints."""
 
-import argparse
 import os
 import shutil
 import subprocess
-import sys
 import unittest
 
+from entry import run_tests
 from xsession import XSession, program_copy
 
 EXE = None
@@ -68,9 +67,4 @@ class Program(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--source", required=True)
-    args, rest = parser.parse_known_args()
-    EXE, SOURCE = os.path.abspath(args.exe), os.path.abspath(args.source)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    run_tests("--exe", "--source")

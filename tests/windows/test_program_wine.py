@@ -10,7 +10,6 @@ SHA-256 verified (the green result line), Exit with status 0 and imgui.ini
 beside the .exe, and a missing icon model ending the program with status 255.
 Uninstalling leaves no file behind, imgui.ini included."""
 
-import argparse
 import hashlib
 import os
 import shutil
@@ -22,6 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "program"))
+from entry import run_tests  # noqa: E402
 from layout import BROWSE, EXIT_HASH, GREEN, HASH_FIELD, VERIFY_HASH  # noqa: E402
 from wine import WineSession, windows_path  # noqa: E402
 
@@ -43,7 +43,11 @@ TOLERANCE = 5
 DATA_NAME = "Grüße aus Köln.txt"
 DATA = b"Quorvanta under wine\n"
 
-ARGS = None
+MSI = None
+SOURCE = None
+MAKE_MSI = None
+BUILD = None
+STAGE = None
 
 
 class Wine(WineSession):
@@ -186,7 +190,7 @@ class WindowsProgram(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="quorvanta-wine-")
         self.wine = Wine(self.root)
-        self.assertEqual(self.wine.msiexec("/i", windows_path(ARGS.msi), "/qn"), 0)
+        self.assertEqual(self.wine.msiexec("/i", windows_path(MSI), "/qn"), 0)
         self.program, self.folder = self.start_menu_entry()
 
     def tearDown(self):
@@ -221,7 +225,7 @@ class WindowsProgram(unittest.TestCase):
 
     def shipped_files(self):
         return sorted([os.path.join(d, f) for d in ["shaders", "assets"]
-                       for f in os.listdir(os.path.join(ARGS.source, d))] + ["quorvanta.exe"])
+                       for f in os.listdir(os.path.join(SOURCE, d))] + ["quorvanta.exe"])
 
     def entries(self):
         return [e for e in self.wine.installed_products().values() if e.get("DisplayName") == "Quorvanta"]
@@ -251,7 +255,7 @@ class WindowsProgram(unittest.TestCase):
         # own rendering, stored as PNG.
         largest = resources(self.program, 3)[images[-1][1]]
         rendered = subprocess.run(["rsvg-convert", "--width", "256", "--height", "256",
-                                   os.path.join(ARGS.source, "packaging", "org.quorvanta.Quorvanta.svg")],
+                                   os.path.join(SOURCE, "packaging", "org.quorvanta.Quorvanta.svg")],
                                   capture_output=True, check=True, timeout=30).stdout
         self.assertEqual(largest, rendered)
         strings = version_strings(resources(self.program, 16)["1"])
@@ -319,7 +323,7 @@ class WindowsProgram(unittest.TestCase):
 
         # Uninstalling takes every installed file, the shortcut and the entry;
         # imgui.ini goes with them, and so the folder.
-        self.assertEqual(self.wine.msiexec("/x", windows_path(ARGS.msi), "/qn"), 0)
+        self.assertEqual(self.wine.msiexec("/x", windows_path(MSI), "/qn"), 0)
         self.assertFalse(os.path.exists(self.folder),
                          os.listdir(self.folder) if os.path.isdir(self.folder) else None)
         self.assertEqual(self.shortcuts(), [])
@@ -327,7 +331,7 @@ class WindowsProgram(unittest.TestCase):
 
     def test_newer_version_replaces_older(self):
         newer = os.path.join(self.root, "newer.msi")
-        subprocess.run([ARGS.make_msi, ARGS.build, ARGS.stage, NEWER_VERSION, newer], check=True,
+        subprocess.run([MAKE_MSI, BUILD, STAGE, NEWER_VERSION, newer], check=True,
                        capture_output=True, timeout=120)
         self.assertEqual(self.wine.msiexec("/i", windows_path(newer), "/qn"), 0)
         # One entry, the newer one; its files and one shortcut in place.
@@ -335,7 +339,7 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(self.installed_files(), self.shipped_files())
         self.assertEqual(len(self.shortcuts()), 1)
         # The older installer refuses to go over the newer version.
-        self.assertNotEqual(self.wine.msiexec("/i", windows_path(ARGS.msi), "/qn"), 0)
+        self.assertNotEqual(self.wine.msiexec("/i", windows_path(MSI), "/qn"), 0)
         self.assertEqual([e.get("DisplayVersion") for e in self.entries()], [NEWER_VERSION])
 
     def test_missing_icon_model_ends_with_255(self):
@@ -346,12 +350,5 @@ class WindowsProgram(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--msi", required=True)
-    parser.add_argument("--source", required=True)
-    # What an installer of a later version is made from.
-    parser.add_argument("--make-msi", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--stage", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    # The last three: what an installer of a later version is made from.
+    run_tests("--msi", "--source", "--make-msi", "--build", "--stage")

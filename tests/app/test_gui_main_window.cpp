@@ -13,13 +13,8 @@ bool contains(const Box& box, ImVec2 p) {
     return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public ApplicationStateTest {
 protected:
-    void SetUp() override {
-        outputMessage.clear();
-        fileMeta = FileMetadata();
-        lastResult = 4;
-    }
     GuiHarness ui;
 };
 
@@ -65,8 +60,16 @@ TEST_F(MainWindow, ResultLineColourFollowsTheLastResult) {
     const struct {
         int32_t result;
         ImVec4 colour;
-    } cases[] = {{0, kResultGreen}, {1, kResultRed},   {2, kResultRed},  {3, kResultAmber},
-                 {4, kResultAmber}, {-1, kResultAmber}, {7, kResultAmber}};
+    } cases[] = {
+        {resultCode(VerificationStatus::Success), kResultGreen},
+        {resultCode(VerificationStatus::HashMismatch), kResultRed},
+        {resultCode(VerificationStatus::SignatureInvalid), kResultRed},
+        {resultCode(VerificationStatus::FileError), kResultAmber},
+        {resultCode(VerificationStatus::CryptoError), kResultAmber},
+        // Codes that are no status.
+        {-1, kResultAmber},
+        {7, kResultAmber},
+    };
     // A format directive in the message is shown as it stands.
     outputMessage = "Result %d of %s";
     for (const auto& c : cases) {

@@ -4,10 +4,14 @@
 // glyph run (decoded from the font atlas coordinates of its quads) and the
 // shapes of a given colour.
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "verifier.h"
 
 // The result line's colours, as a person expects them: green for a
 // confirmation, red for a verdict against the file, amber for no verdict.
@@ -62,3 +66,18 @@ public:
 };
 
 ImU32 packed(const ImVec4& colour);
+
+// The result line's code for a status, as lastResult holds it.
+inline int32_t resultCode(VerificationStatus status) { return static_cast<int32_t>(status); }
+
+// The application state is global and lives across tests. Puts it back as
+// the process starts it: no selection (resetSelection, as start-up does), no
+// result line and the no-verdict code, an empty digest field with the
+// algorithm recognised from it, no judged inputs.
+void resetApplicationState();
+
+// Each test of the program's units starts from that state.
+class ApplicationStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetApplicationState(); }
+};

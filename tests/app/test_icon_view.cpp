@@ -20,6 +20,7 @@
 
 #include "gl_test_context.h"
 #include "globals.h"
+#include "gui_harness.h"
 #include "icon_view.h"
 #include "main.h"
 #include "temp_dir.h"
@@ -296,7 +297,7 @@ namespace {
 
 // The program after start-up, with the real user interface drawn by ImGui's
 // OpenGL back end, frame by frame as the entry function does it.
-class IconFrame : public testing::Test {
+class IconFrame : public ApplicationStateTest {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
@@ -323,21 +324,14 @@ protected:
     }
 
     void SetUp() override {
+        ApplicationStateTest::SetUp();
         ASSERT_EQ(gl().error(), "");
         ASSERT_TRUE(startedUp_);
         ASSERT_NE(gIconShader, 0u);
-        select("");
     }
 
-    // Chooses a freshly written regular file of the given name; the empty
-    // name chooses nothing, as at start.
+    // Chooses a freshly written regular file of the given name.
     void select(const std::string& name) {
-        if (name.empty()) {
-            fileMeta = FileMetadata();
-            currentIcon = FileIcon::Unknown;
-            filePath.clear();
-            return;
-        }
         const std::string path = dir_->write(name, "content");
         captureFileMetadata(path);
         filePath = path;

@@ -15,14 +15,11 @@
 
 namespace {
 
-class EventHandling : public ::testing::Test {
+class EventHandling : public ApplicationStateTest {
 protected:
     void SetUp() override {
+        ApplicationStateTest::SetUp();
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        filePath.clear();
-        outputMessage.clear();
-        fileMeta = FileMetadata();
-        lastResult = 4;
         std::filesystem::create_directory(dir.file("photos.png"));
         file = dir.write("report.pdf", "%PDF-1.4\n");
     }
@@ -70,12 +67,12 @@ TEST_F(EventHandling, DroppedItemThatIsNotAFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         outputMessage = "Hash matches. File integrity verified.";
-        lastResult = 0;
+        lastResult = resultCode(VerificationStatus::Success);
         pushDrop(dir.file(c.name));
         EXPECT_FALSE(drain());
         EXPECT_EQ(filePath, dir.file(c.name));
         EXPECT_EQ(outputMessage, "Dropped item is not a file!");
-        EXPECT_EQ(lastResult, 4);
+        EXPECT_EQ(lastResult, kNoVerdict);
         EXPECT_FALSE(fileMeta.valid);
         EXPECT_EQ(currentIcon, c.icon);
         ui.frame();
@@ -87,12 +84,12 @@ TEST_F(EventHandling, DroppedItemThatIsNotAFile) {
 // A verdict about the file before must never stand beside the new one.
 TEST_F(EventHandling, DroppedFileReplacesTheVerdict) {
     outputMessage = "Hash matches. File integrity verified.";
-    lastResult = 0;
+    lastResult = resultCode(VerificationStatus::Success);
     pushDrop(file);
     drain();
     EXPECT_EQ(filePath, file);
     EXPECT_EQ(outputMessage, "File selected: " + file);
-    EXPECT_EQ(lastResult, 4);
+    EXPECT_EQ(lastResult, kNoVerdict);
     EXPECT_TRUE(fileMeta.valid);
     EXPECT_EQ(currentIcon, FileIcon::Document);
     ui.frame();

@@ -1,4 +1,5 @@
-// File kinds from names, and the metadata snapshot of a chosen path.
+// The selected file's kind and metadata snapshot, as the application state
+// records them when a path is chosen.
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -16,52 +17,6 @@
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
-
-TEST(GetFileIconForPath, ExtensionTable) {
-    const struct {
-        const char* path;
-        FileIcon icon;
-    } cases[] = {
-        {"clip.mp4", FileIcon::Video},        {"CLIP.MP4", FileIcon::Video},
-        {"a/b/film.mkv", FileIcon::Video},    {"x.AvI", FileIcon::Video},
-        {"song.mp3", FileIcon::Audio},        {"voice.WAV", FileIcon::Audio},
-        {"Photo.JpEg", FileIcon::Image},      {"p.png", FileIcon::Image},
-        {"p.jpg", FileIcon::Image},           {"report.pdf", FileIcon::Document},
-        {"notes.txt", FileIcon::Document},    {"archive.tar.mp4", FileIcon::Video},
-        {"movie.mp4.txt", FileIcon::Document}, {"report.pdf.bak", FileIcon::Unknown},
-        {".txt", FileIcon::Unknown},          {"dir/.txt", FileIcon::Unknown},
-        {"name.", FileIcon::Unknown},         {"README", FileIcon::Unknown},
-        {"a.jpe", FileIcon::Unknown},         {"a.mov", FileIcon::Unknown},
-        {"a.flac", FileIcon::Unknown},        {"a.docx", FileIcon::Unknown},
-        {"a.gif", FileIcon::Unknown},         {"photos.png/", FileIcon::Unknown},
-        {"dir.mp4/file", FileIcon::Unknown},  {"", FileIcon::Unknown},
-        {".", FileIcon::Unknown},             {"..", FileIcon::Unknown},
-        {"caf\xc3\xa9.PDF", FileIcon::Document}, {"x.P\xc3\x84G", FileIcon::Unknown},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(getFileIconForPath(c.path), c.icon) << "path: \"" << c.path << "\"";
-    }
-}
-
-TEST(DirectoryOfPath, CutsAtTheLastSeparator) {
-    EXPECT_EQ(directoryOfPath("/opt/quorvanta/quorvanta"), "/opt/quorvanta");
-    EXPECT_EQ(directoryOfPath("C:\\Tools\\quorvanta.exe"), "C:\\Tools");
-    EXPECT_EQ(directoryOfPath("/a\\b/c"), "/a\\b");
-    EXPECT_EQ(directoryOfPath("quorvanta"), "quorvanta");
-}
-
-TEST(GetExecutableDir, NamesTheFolderOfThisTestBinary) {
-#ifdef _WIN32
-    // The test binaries land at the top of the build tree.
-    const std::string dir = GetExecutableDir();
-    EXPECT_TRUE(fs::equivalent(dir, QV_BINARY_DIR)) << dir;
-    EXPECT_NE(dir.back(), '\\');
-    EXPECT_EQ(directorySeparator(), '\\');
-#else
-    EXPECT_EQ(GetExecutableDir(), fs::canonical("/proc/self/exe").parent_path().string());
-    EXPECT_EQ(directorySeparator(), '/');
-#endif
-}
 
 // The time zone is part of the expected text, so each case fixes its own.
 class LocalTime {

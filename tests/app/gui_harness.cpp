@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
 #include <imgui_internal.h>
 
+#include "globals.h"
 #include "gui.h"
 
 namespace {
@@ -17,6 +19,15 @@ const int kKeyIndexBase = 1;  // KeysDown slot of ImGuiKey k is kKeyIndexBase + 
 }  // namespace
 
 ImU32 packed(const ImVec4& colour) { return ImGui::ColorConvertFloat4ToU32(colour); }
+
+void resetApplicationState() {
+    resetSelection();
+    outputMessage.clear();
+    lastResult = kNoVerdict;
+    std::memset(expectedHash, 0, sizeof expectedHash);
+    userOverrodeAlgorithm = false;
+    judgedInputs = JudgedInputs();
+}
 
 GuiHarness::GuiHarness(ImVec2 display) {
     ImGui::CreateContext();

@@ -2,7 +2,6 @@
 // OpenSSL digests, every failure sentence with its status, and signatures
 // made here with keys generated for this run.
 
-#include "file_utils.h"
 #include "owned.h"
 #include "temp_dir.h"
 #include "verifier.h"
@@ -111,49 +110,6 @@ void expectOutcome(const VerificationOutput& out, VerificationStatus status, con
     EXPECT_EQ(out.message, message);
     EXPECT_EQ(ERR_peek_error(), 0UL);
     ERR_clear_error();
-}
-
-// ---------------------------------------------------------------------------
-// FileUtils::readFile
-
-TEST(ReadFile, EmptyFileGivesTrueAndNoBytes) {
-    TempDir dir;
-    std::vector<unsigned char> bytes{7, 7};
-    EXPECT_TRUE(FileUtils::readFile(dir.write("empty", ""), bytes));
-    EXPECT_TRUE(bytes.empty());
-}
-
-TEST(ReadFile, BytesComeBackUnchanged) {
-    TempDir dir;
-    const std::string content = std::string("line\r\nnext\r\n\0\0mid\0\xff\r", 19) + patterned(70000);
-    std::vector<unsigned char> bytes(3, 9);  // longer stale content must be replaced
-    ASSERT_TRUE(FileUtils::readFile(dir.write("mixed", content), bytes));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
-}
-
-TEST(ReadFile, FailedOpeningTestsLeaveBytesUntouched) {
-    TempDir dir;
-#ifdef _WIN32
-    // Windows has no FIFO in the file system: that case is Linux-only.
-    for (const std::string& path : {dir.path(), dir.file("missing"), std::string()}) {
-#else
-    ::mkfifo(dir.file("fifo").c_str(), 0644);
-    for (const std::string& path : {dir.path(), dir.file("missing"), std::string(), dir.file("fifo")}) {
-#endif
-        std::vector<unsigned char> bytes{1, 2, 3};
-        EXPECT_FALSE(FileUtils::readFile(path, bytes)) << path;
-        EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3})) << path;
-    }
-}
-
-TEST(ReadFile, SizeLimitIsInclusive) {
-    TempDir dir;
-    std::vector<unsigned char> bytes;
-    EXPECT_TRUE(FileUtils::readFile(dir.write("four", "abcd"), bytes, 4));
-    EXPECT_EQ(bytes.size(), 4u);
-    bytes.assign({5});
-    EXPECT_FALSE(FileUtils::readFile(dir.write("five", "abcde"), bytes, 4));
-    EXPECT_EQ(bytes, std::vector<unsigned char>{5});  // refused before the resize
 }
 
 // ---------------------------------------------------------------------------

@@ -29,18 +29,11 @@ std::string upper(std::string text) {
     return text;
 }
 
-// The program's state is global and lives across tests; each test starts it
-// as the program does.
-class Tabs : public ::testing::Test {
+class Tabs : public ApplicationStateTest {
 protected:
     void SetUp() override {
+        ApplicationStateTest::SetUp();
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        filePath.clear();
-        outputMessage.clear();
-        fileMeta = FileMetadata();
-        lastResult = 4;
-        userOverrodeAlgorithm = false;
-        std::memset(expectedHash, 0, sizeof expectedHash);
         ui.frame();
     }
     void TearDown() override { SDL_Quit(); }
@@ -152,12 +145,14 @@ TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
         std::string typed;
         const char* message;
         ImVec4 colour;
-        int32_t status;
+        VerificationStatus status;
     } cases[] = {
-        {abc, upper(kAbcSha256), "Hash matches. File integrity verified.", kResultGreen, 0},
-        {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kResultRed, 1},
-        {abc, "", "Hash mismatch. File may have been modified.", kResultRed, 1},
-        {"", kAbcSha256, "Failed to read file.", kResultAmber, 3},
+        {abc, upper(kAbcSha256), "Hash matches. File integrity verified.", kResultGreen,
+         VerificationStatus::Success},
+        {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kResultRed,
+         VerificationStatus::HashMismatch},
+        {abc, "", "Hash mismatch. File may have been modified.", kResultRed, VerificationStatus::HashMismatch},
+        {"", kAbcSha256, "Failed to read file.", kResultAmber, VerificationStatus::FileError},
     };
     for (const auto& c : cases) {
         select(c.file);
@@ -165,7 +160,7 @@ TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
         ui.frame();
         ui.clickText("Verify Hash");
         EXPECT_EQ(outputMessage, c.message) << c.typed;
-        EXPECT_EQ(lastResult, c.status);
+        EXPECT_EQ(lastResult, resultCode(c.status));
         ui.frame();
         EXPECT_TRUE(shownIn(c.message, c.colour)) << c.message;
     }
@@ -230,14 +225,14 @@ TEST_F(SignatureTab, VerifySignatureShowsTheEnginesVerdict) {
     ui.clickText("Verify Signature");
     ui.frame();
     EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kResultGreen)) << ui.dump();
-    EXPECT_EQ(lastResult, 0);
+    EXPECT_EQ(lastResult, resultCode(VerificationStatus::Success));
 
     const std::string forged = dir.write("forged.tar", "the release's bytes!\n");
     select(forged);
     ui.clickText("Verify Signature");
     ui.frame();
     EXPECT_TRUE(shownIn("Signature invalid. File may have been tampered with.", kResultRed));
-    EXPECT_EQ(lastResult, 2);
+    EXPECT_EQ(lastResult, resultCode(VerificationStatus::SignatureInvalid));
 }
 
 TEST_F(SignatureTab, PathsGoToTheEngineAsTyped) {

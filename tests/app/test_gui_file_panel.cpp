@@ -98,60 +98,56 @@ void expectPlacedWithin(const GuiHarness& ui, const Box& zone) {
     EXPECT_FLOAT_EQ(tab.min.y, zone.max.y + 20.0f + 2.0f * ImGui::GetStyle().ItemSpacing.y);
 }
 
-TEST(DropZone, DefaultWindow) {
-    GuiHarness ui;
-    ui.frame();
-    Box zone{};
-    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
-    const float w = ImGui::GetIO().DisplaySize.x - 2.0f * ImGui::GetStyle().WindowPadding.x;
-    EXPECT_FLOAT_EQ(zone.max.x - zone.min.x, w);
-    EXPECT_FLOAT_EQ(zone.max.y - zone.min.y, 200.0f);
-    // 1184 pixels: dashes start every 15 up to 1170, whose dash is whole.
-    expectDashedBorder(ui, zone, 79, 10.0f);
-    expectPlacedWithin(ui, zone);
+// The zone at several window sizes: its width follows the window (less the
+// scroll bar when there is one), the dashes run from its top-left corner and
+// the last one is cut at the far corner.
+class DropZone : public ApplicationStateTest {};
+
+TEST_F(DropZone, LayoutFollowsTheWindowWidth) {
+    const struct {
+        const char* what;
+        ImVec2 display;
+        bool scrolled;       // the window is scrolled down one wheel step
+        float width;         // of the zone, before a scroll bar takes its own
+        size_t topDashes;
+        float lastTopLength;
+    } cases[] = {
+        // 1184 pixels: dashes start every 15 up to 1170, whose dash is whole.
+        {"default window", ImVec2(1200, 800), false, 1184.0f, 79, 10.0f},
+        {"100 pixels wide", ImVec2(100.0f + 2.0f * kWindowPadding, 800), false, 100.0f, 7, 10.0f},
+        {"97 pixels wide: the last dash is cut", ImVec2(97.0f + 2.0f * kWindowPadding, 800), false, 97.0f, 7, 7.0f},
+        // The scroll bar takes its width from the zone: 1170 pixels.
+        {"scrolled window", ImVec2(1200, 400), true, 1184.0f, 78, 10.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiHarness ui(c.display);
+        if (c.scrolled) {
+            ui.moveMouse(ImVec2(600, 300));
+            ui.wheel(-1);
+        }
+        ui.frame();
+        Box zone{};
+        ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
+        if (c.scrolled) {
+            ASSERT_GT(ImGui::FindWindowByName("Quorvanta")->Scroll.y, 0.0f);
+            EXPECT_LT(zone.min.y, kWindowPadding);  // scrolled up and out of the top
+        }
+        const float scrollBar = c.scrolled ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+        ASSERT_FLOAT_EQ(zone.max.x - zone.min.x, c.width - scrollBar);
+        EXPECT_FLOAT_EQ(zone.max.y - zone.min.y, 200.0f);
+        expectDashedBorder(ui, zone, c.topDashes, c.lastTopLength);
+        expectPlacedWithin(ui, zone);
+    }
 }
 
-TEST(DropZone, HundredPixelsWide) {
-    GuiHarness ui(ImVec2(100.0f + 2.0f * kWindowPadding, 800));
-    ui.frame();
-    Box zone{};
-    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
-    ASSERT_FLOAT_EQ(zone.max.x - zone.min.x, 100.0f);
-    expectDashedBorder(ui, zone, 7, 10.0f);
-    expectPlacedWithin(ui, zone);
-}
-
-TEST(DropZone, NarrowZoneCutsTheLastDash) {
-    GuiHarness ui(ImVec2(97.0f + 2.0f * kWindowPadding, 800));
-    ui.frame();
-    Box zone{};
-    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
-    expectDashedBorder(ui, zone, 7, 7.0f);
-}
-
-TEST(DropZone, KeepsItsLayoutWhenTheWindowScrolls) {
-    GuiHarness ui(ImVec2(1200, 400));
-    ui.moveMouse(ImVec2(600, 300));
-    ui.wheel(-1);
-    ui.frame();
-    ASSERT_GT(ImGui::FindWindowByName("Quorvanta")->Scroll.y, 0.0f);
-    Box zone{};
-    ASSERT_TRUE(ui.boundsOfColour(kZoneFill, zone));
-    EXPECT_LT(zone.min.y, kWindowPadding);  // scrolled up and out of the top
-    // The scroll bar takes its width from the zone: 1170 pixels.
-    ASSERT_FLOAT_EQ(zone.max.x - zone.min.x, 1184.0f - ImGui::GetStyle().ScrollbarSize);
-    expectDashedBorder(ui, zone, 78, 10.0f);
-    expectPlacedWithin(ui, zone);
-}
-
-class Browse : public ::testing::Test {
+class Browse : public ApplicationStateTest {
 protected:
     void SetUp() override {
+        ApplicationStateTest::SetUp();
         filePath = "earlier.bin";
         outputMessage = "Hash mismatch. File may have been modified.";
-        lastResult = 1;
-        fileMeta = FileMetadata();
-        currentIcon = FileIcon::Unknown;
+        lastResult = resultCode(VerificationStatus::HashMismatch);
     }
     TempDir dir;
     DialogStandIn dialog;
@@ -165,7 +161,7 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     ui.clickText("Browse");
     EXPECT_EQ(filePath, chosen);
     EXPECT_EQ(outputMessage, "File selected: " + chosen);
-    EXPECT_EQ(lastResult, 4);
+    EXPECT_EQ(lastResult, kNoVerdict);
     EXPECT_TRUE(fileMeta.valid);
     EXPECT_EQ(currentIcon, FileIcon::Video);
     EXPECT_EQ(dialog.lastArguments().find("--file-filter=All Files | *\n") != std::string::npos, true)
