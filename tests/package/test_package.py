@@ -42,6 +42,11 @@ def run(*args, **kwargs):
     return subprocess.run(list(args), capture_output=True, text=True, **kwargs)
 
 
+def fixture_source():
+    """The small program built without one protection or another."""
+    return os.path.join(SOURCE, "tests", "hardening_fixture.c")
+
+
 def missing_hardening(program):
     """The protections of HARDENING that hardening-check does not find."""
     shown = run("hardening-check", "--nocfprotection", program)
@@ -181,7 +186,7 @@ class Package(unittest.TestCase):
         os.makedirs(os.path.join(root, "usr", "bin"))
         program = os.path.join(root, "usr", "bin", "qv-unhardened")
         built = run("cc", *FIXTURE_FLAGS, "-Wl,-z,lazy", "-o", program,
-                    os.path.join(SOURCE, "tests", "package", "hardening_fixture.c"))
+                    fixture_source())
         self.assertEqual(built.returncode, 0, built.stderr)
         self.assertEqual(run("strip", program).returncode, 0)
         with open(os.path.join(root, "DEBIAN", "control"), "w") as control:
@@ -214,7 +219,7 @@ class Package(unittest.TestCase):
             with self.subTest(flags=flags):
                 program = os.path.join(self.work, "fixture")
                 built = run("cc", *FIXTURE_FLAGS, *flags, "-o", program,
-                            os.path.join(SOURCE, "tests", "package", "hardening_fixture.c"))
+                            fixture_source())
                 self.assertEqual(built.returncode, 0, built.stderr)
                 self.assertEqual(missing_hardening(program), missing)
 
