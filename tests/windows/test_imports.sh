@@ -4,8 +4,10 @@
 #   that every Windows has, never one of the toolchain's (libstdc++, libgcc,
 #   libwinpthread, libssp) nor SDL2's or OpenSSL's;
 # - protections: address-space layout randomisation with high entropy and
-#   DEP (the PE header's DllCharacteristics), the stack protector and
-#   fortified functions (cmake/QuorvantaHardening.cmake).
+#   DEP (the PE header's DllCharacteristics) and the stack protector
+#   (cmake/QuorvantaHardening.cmake). The build's _FORTIFY_SOURCE leaves
+#   nothing to look for here: mingw-w64 fortifies a few string and stdio
+#   functions only, and no check of theirs is left in either program.
 # The first one is the window program, which has imports and an export of
 # its own. Before them, a small program linked without one protection or
 # another shows that each missing protection is found.
@@ -33,8 +35,6 @@ missing_protections() {
     awk '/^[0-9a-f]+ <.*>:$/ { in_fn = $2 }
          /call .*<__stack_chk_fail>$/ && in_fn != "<__stack_chk_fail_local>:" { calls++ }
          END { exit calls == 0 }' || echo stack-protector
-  # A fortified call links libssp's checking twin (__memcpy_chk and the like).
-  x86_64-w64-mingw32-nm "$exe" | awk '$NF ~ /^__[a-z0-9]+_chk$/ { found++ } END { exit found == 0 }' || echo fortify
 }
 
 status=0
@@ -48,13 +48,13 @@ cases=(
   "-Wl,--disable-high-entropy-va|HIGH_ENTROPY_VA"
   "-Wl,--disable-nxcompat|NX_COMPAT"
   "-fno-stack-protector|stack-protector"
-  "-U_FORTIFY_SOURCE|fortify"
 )
 for case in "${cases[@]}"; do
   flags="${case%%|*}"
   expected="${case#*|}"
-  # libssp named last: without the stack protector nothing else links it,
-  # and the fortified copy still needs it.
+  # The fixture's copy is fortified as the build's flags would make it; it
+  # needs libssp, named last, which nothing else links without the stack
+  # protector.
   # shellcheck disable=SC2086
   "$cc" -O2 -static -fstack-protector-strong -D_FORTIFY_SOURCE=2 $flags -o "$work/fixture.exe" "$fixture" -lssp
   found="$(missing_protections "$work/fixture.exe" | tr '\n' ' ' | sed 's/ $//')"
