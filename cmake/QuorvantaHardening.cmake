@@ -4,9 +4,9 @@
 # stack-clash and control-flow protection. This is the one place that lists
 # those flags, for Linux and for the mingw-w64 cross build alike.
 #
-# The sanitizer and fuzzing builds keep their own instrumentation only: the
-# stack protector and fortified functions would check the same faults again,
-# and the sanitizer runtime does not expect either.
+# The sanitizer and fuzzing builds are left as they were: they look for the
+# very faults these flags guard against, and report them with more to go on
+# than a stack protector's or a fortified function's abort.
 if(QUORVANTA_SANITIZE OR QUORVANTA_FUZZ)
   return()
 endif()
