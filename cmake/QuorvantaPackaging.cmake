@@ -17,6 +17,15 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(QV_PROGRAM_SUBDIR lib/quorvanta)
 
 install(TARGETS quorvanta RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
+# The compilers' version strings in .comment are of no use to anyone running
+# the program (Debian's own packages drop them too); cpack's strip keeps them.
+install(CODE "
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_SUBDIR}/$<TARGET_FILE_NAME:quorvanta>\"
+                  RESULT_VARIABLE qv_objcopy_status)
+  if(NOT qv_objcopy_status EQUAL 0)
+    message(FATAL_ERROR \"objcopy could not remove .comment from the installed program\")
+  endif()")
 install(DIRECTORY shaders assets DESTINATION ${QV_PROGRAM_SUBDIR})
 install(PROGRAMS packaging/quorvanta-launcher.sh DESTINATION bin RENAME quorvanta)
 

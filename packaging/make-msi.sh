@@ -5,16 +5,19 @@
 #   STAGE    folder holding quorvanta.exe, shaders/ and assets/
 #   VERSION  the product version (scripts/build-windows.sh gives the project's;
 #            the installer test gives a newer one to check upgrades)
-# Each version gets its own product code, derived from the version (a name-
-# based UUID), so that two builds of one version agree.
+# Every build gets a product code of its own, so that a rebuilt installer of
+# an installed version (a packaging fix, say) is a major upgrade that replaces
+# it: Windows refuses an installer whose product code is installed but whose
+# package differs. The code is random rather than derived from the inputs:
+# wixl already gives every .msi a fresh package code, and an installer built
+# twice from the same files must still go over its twin.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 stage="$(cd "$2" && pwd)"
 version="$3"
 output="$(cd "$(dirname "$4")" && pwd)/$(basename "$4")"
 
-product_code="$(python3 -c 'import sys, uuid
-print(str(uuid.uuid5(uuid.UUID("6f1d3c2e-5a7b-4e39-9c41-0b8f7e2d5a61"), "Quorvanta " + sys.argv[1])).upper())' "$version")"
+product_code="$(python3 -c 'import uuid; print(str(uuid.uuid4()).upper())')"
 
 # wixl takes sources by relative path only: it runs in a folder of links.
 work="$(mktemp -d)"
@@ -33,3 +36,21 @@ wixl --arch x64 -D Win64=yes -D Stage=stage -D Icon=quorvanta.ico \
 # wixl has no element for that table row, msibuild adds it.
 msibuild "$output" -q "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode)
   VALUES ('imgui.ini', 'Program', 'imgui.ini', 'INSTALLDIR', 2)"
+# wixl's MajorUpgrade has no AllowSameVersionUpgrades: the row with which it
+# finds earlier installs stops short of this version. Its VersionMaxInclusive
+# bit (512) takes this version in too, so a rebuild replaces its twin instead
+# of installing beside it; the row that refuses a later version is unchanged.
+mkdir upgrade
+msiinfo export "$output" Upgrade | python3 -c 'import sys
+lines = sys.stdin.read().split("\r\n")
+found = 0
+for i, line in enumerate(lines[3:], 3):
+    cells = line.split("\t")
+    if len(cells) == 7 and cells[6] == "WIX_UPGRADE_DETECTED":
+        cells[4] = str(int(cells[4]) | 512)
+        lines[i] = "\t".join(cells)
+        found += 1
+if found != 1:
+    sys.exit(f"the installer has {found} rows that find earlier installs, not one")
+sys.stdout.write("\r\n".join(lines))' >upgrade/Upgrade.idt
+(cd upgrade && msibuild "$output" -i Upgrade.idt)

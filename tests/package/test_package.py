@@ -1,6 +1,6 @@
 """The Debian package as a person gets it: built by CPack from the build tree,
-unpacked into a fresh root, checked by Debian's (lintian) and freedesktop's
-validators, started under Xvfb the way a desktop and a terminal start it, and
+unpacked into a fresh root, checked by Debian's (lintian, hardening-check) and
+freedesktop's validators, started under Xvfb the way a desktop and a terminal start it, and
 installed, removed and purged by dpkg in a root of its own."""
 
 import configparser
@@ -23,11 +23,44 @@ SOURCE = None
 APP_ID = "org.quorvanta.Quorvanta"
 PROGRAM_DIR = "/usr/lib/quorvanta"
 TITLE = "Quorvanta 0.9.0-beta"
+# hardening-check's names of the protections every shipped program has.
+# Control-flow protection is not among them: Debian 12's start-up files carry
+# no IBT/SHSTK note, so the linker drops it from any program.
+HARDENING = ["Position Independent Executable", "Stack protected", "Fortify Source functions",
+             "Read-only relocations", "Immediate binding"]
+# Flags that give the fixture every protection; a case's own flags, put after
+# them, take one away (the last of two opposite flags wins).
+FIXTURE_FLAGS = ["-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-fPIE", "-pie",
+                 "-Wl,-z,relro", "-Wl,-z,now"]
+# Lintian's tags, at any level, for a missing protection or a section left in
+# a program that nothing reads.
+LINTIAN_HARDENING = re.compile(r"(?m)^[EWIPX]: (\S+)(?: [^:]*)?: (hardening-\S+|binary-has-unneeded-section)\b.*$")
 
 
 def run(*args, **kwargs):
     kwargs.setdefault("timeout", 120)
     return subprocess.run(list(args), capture_output=True, text=True, **kwargs)
+
+
+def fixture_source():
+    """The small program built without one protection or another."""
+    return os.path.join(SOURCE, "tests", "hardening_fixture.c")
+
+
+def missing_hardening(program):
+    """The protections of HARDENING that hardening-check does not find."""
+    shown = run("hardening-check", "--nocfprotection", program)
+    found = {}
+    for line in shown.stdout.splitlines():
+        name, colon, verdict = line.strip().partition(": ")
+        if colon:
+            found[name] = verdict
+    return [p for p in HARDENING if not found.get(p, "").startswith("yes")]
+
+
+def lintian(deb):
+    """Lintian's report on deb at every level, info included."""
+    return run("lintian", "-I", "--fail-on", "error,warning", "--tag-display-limit", "0", deb, timeout=300)
 
 
 class Package(unittest.TestCase):
@@ -139,9 +172,56 @@ class Package(unittest.TestCase):
         self.assertNotRegex(checked.stdout, r"(?m)^[EW]:")
 
     def test_lintian_is_clean(self):
-        checked = run("lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", self.deb, timeout=300)
+        checked = lintian(self.deb)
         self.assertNotRegex(checked.stdout, r"(?m)^[EW]: ", checked.stdout)
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        # Not even an informational tag about hardening or a needless section.
+        self.assertEqual(LINTIAN_HARDENING.findall(checked.stdout), [], checked.stdout)
+
+    def test_lintian_names_an_unhardened_program(self):
+        # A program linked for lazy binding and stripped the way cpack strips,
+        # which keeps .comment: the tags the clean package must not show.
+        root = os.path.join(self.work, "unhardened")
+        os.makedirs(os.path.join(root, "DEBIAN"))
+        os.makedirs(os.path.join(root, "usr", "bin"))
+        program = os.path.join(root, "usr", "bin", "qv-unhardened")
+        built = run("cc", *FIXTURE_FLAGS, "-Wl,-z,lazy", "-o", program,
+                    fixture_source())
+        self.assertEqual(built.returncode, 0, built.stderr)
+        self.assertEqual(run("strip", program).returncode, 0)
+        with open(os.path.join(root, "DEBIAN", "control"), "w") as control:
+            control.write("Package: qv-unhardened\nVersion: 1.0\nArchitecture: "
+                          + run("dpkg", "--print-architecture").stdout.strip()
+                          + "\nMaintainer: Nobody <nobody@quorvanta.org>\nDescription: unhardened program\n")
+        deb = os.path.join(self.work, "unhardened.deb")
+        packed = run("dpkg-deb", "--root-owner-group", "--build", root, deb)
+        self.assertEqual(packed.returncode, 0, packed.stderr)
+        tags = {tag for _, tag in LINTIAN_HARDENING.findall(lintian(deb).stdout)}
+        self.assertEqual(tags, {"hardening-no-bindnow", "binary-has-unneeded-section"})
+
+    def test_programs_are_hardened(self):
+        # The installed program, and qv-verify, which the tests and the
+        # benchmark run on untrusted fixtures too.
+        for program in [self.rooted(PROGRAM_DIR, "quorvanta"), os.path.join(BUILD, "qv-verify")]:
+            with self.subTest(program=program):
+                self.assertEqual(missing_hardening(program), [])
+
+    def test_hardening_check_finds_each_missing_protection(self):
+        # The same small program with one protection taken away: that one,
+        # and only that one, is reported missing.
+        cases = [([], []),
+                 (["-fno-pie", "-no-pie"], ["Position Independent Executable"]),
+                 (["-fno-stack-protector"], ["Stack protected"]),
+                 (["-U_FORTIFY_SOURCE"], ["Fortify Source functions"]),
+                 (["-Wl,-z,norelro"], ["Read-only relocations"]),
+                 (["-Wl,-z,lazy"], ["Immediate binding"])]
+        for flags, missing in cases:
+            with self.subTest(flags=flags):
+                program = os.path.join(self.work, "fixture")
+                built = run("cc", *FIXTURE_FLAGS, *flags, "-o", program,
+                            fixture_source())
+                self.assertEqual(built.returncode, 0, built.stderr)
+                self.assertEqual(missing_hardening(program), missing)
 
     def test_changelog_and_manual_page(self):
         with gzip.open(self.rooted("/usr/share/doc/quorvanta/changelog.gz"), "rt", encoding="utf-8") as f:

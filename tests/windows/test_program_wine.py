@@ -8,7 +8,9 @@ target and working folder: the window and its title, Browse through the
 Windows open-file dialog to a file whose name holds non-ASCII letters, its
 SHA-256 verified (the green result line), Exit with status 0 and imgui.ini
 beside the .exe, and a missing icon model ending the program with status 255.
-Uninstalling leaves no file behind, imgui.ini included."""
+Uninstalling leaves no file behind, imgui.ini included. A later version's
+installer, and a rebuilt installer of the same version, each replace the
+installed product."""
 
 import hashlib
 import os
@@ -230,6 +232,22 @@ class WindowsProgram(unittest.TestCase):
     def entries(self):
         return [e for e in self.wine.installed_products().values() if e.get("DisplayName") == "Quorvanta"]
 
+    def make_installer(self, version, name):
+        """Another installer of the staged files, as a later build makes it."""
+        msi = os.path.join(self.root, name)
+        subprocess.run([MAKE_MSI, BUILD, STAGE, version, msi], check=True,
+                       capture_output=True, timeout=120)
+        return msi
+
+    def assert_uninstalls_cleanly(self, msi):
+        """Uninstalling takes every installed file, the shortcut and the entry;
+        imgui.ini goes with them, and so the folder."""
+        self.assertEqual(self.wine.msiexec("/x", windows_path(msi), "/qn"), 0)
+        self.assertFalse(os.path.exists(self.folder),
+                         os.listdir(self.folder) if os.path.isdir(self.folder) else None)
+        self.assertEqual(self.shortcuts(), [])
+        self.assertFalse(self.entries())
+
     def test_installed_program_and_its_entry(self):
         self.assertEqual(self.installed_files(), self.shipped_files())
 
@@ -320,19 +338,10 @@ class WindowsProgram(unittest.TestCase):
                 program.kill()
         self.assertEqual(status, 0, err)
         self.assertTrue(os.path.isfile(os.path.join(self.folder, "imgui.ini")))
-
-        # Uninstalling takes every installed file, the shortcut and the entry;
-        # imgui.ini goes with them, and so the folder.
-        self.assertEqual(self.wine.msiexec("/x", windows_path(MSI), "/qn"), 0)
-        self.assertFalse(os.path.exists(self.folder),
-                         os.listdir(self.folder) if os.path.isdir(self.folder) else None)
-        self.assertEqual(self.shortcuts(), [])
-        self.assertFalse(self.entries())
+        self.assert_uninstalls_cleanly(MSI)
 
     def test_newer_version_replaces_older(self):
-        newer = os.path.join(self.root, "newer.msi")
-        subprocess.run([MAKE_MSI, BUILD, STAGE, NEWER_VERSION, newer], check=True,
-                       capture_output=True, timeout=120)
+        newer = self.make_installer(NEWER_VERSION, "newer.msi")
         self.assertEqual(self.wine.msiexec("/i", windows_path(newer), "/qn"), 0)
         # One entry, the newer one; its files and one shortcut in place.
         self.assertEqual([e.get("DisplayVersion") for e in self.entries()], [NEWER_VERSION])
@@ -341,6 +350,33 @@ class WindowsProgram(unittest.TestCase):
         # The older installer refuses to go over the newer version.
         self.assertNotEqual(self.wine.msiexec("/i", windows_path(MSI), "/qn"), 0)
         self.assertEqual([e.get("DisplayVersion") for e in self.entries()], [NEWER_VERSION])
+
+    def test_rebuild_of_same_version_replaces_first(self):
+        # A second build of the installed version, as a packaging fix gives:
+        # it installs over the first instead of being refused or sitting
+        # beside it.
+        first = [e.get("UninstallString") for e in self.entries()]
+        self.assertEqual(len(first), 1)
+        rebuilt = self.make_installer(VERSION, "rebuilt.msi")
+        self.assertEqual(self.wine.msiexec("/i", windows_path(rebuilt), "/qn"), 0)
+        entries = self.entries()
+        self.assertEqual([e.get("DisplayVersion") for e in entries], [VERSION])
+        # The one entry is the rebuild's own product, not the first one kept.
+        self.assertNotEqual(entries[0].get("UninstallString"), first[0])
+        self.assertEqual(self.installed_files(), self.shipped_files())
+        self.assertEqual(len(self.shortcuts()), 1)
+
+        program = self.start()
+        try:
+            window = self.wine.wait_for_window(f"^{TITLE}$")
+            time.sleep(2)  # the first frames
+            self.wine.click(window, *EXIT_HASH)
+            status, _, err = wait_exit(program)
+        finally:
+            if program.poll() is None:
+                program.kill()
+        self.assertEqual(status, 0, err)
+        self.assert_uninstalls_cleanly(rebuilt)
 
     def test_missing_icon_model_ends_with_255(self):
         os.remove(os.path.join(self.folder, "assets", "icon_audio.obj"))
