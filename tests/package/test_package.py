@@ -44,7 +44,7 @@ def run(*args, **kwargs):
 
 def fixture_source():
     """The small program built without one protection or another."""
-    return os.path.join(SOURCE, "tests", "hardening_fixture.c")
+    return os.path.join(SOURCE, "tests", "support", "hardening_fixture.c")
 
 
 def missing_hardening(program):
