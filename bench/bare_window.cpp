@@ -51,7 +51,7 @@ int main(int, char*[]) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_QUIT) quit = true;
         }
-        ImGui_ImplSDL2_NewFrame();
+        buildUserInterface();
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         drawUserInterface(w, h);
