@@ -102,6 +102,20 @@ std::string sparseFile(const TempDir& dir, const std::string& name, uint64_t siz
     return path;
 }
 
+#ifndef _WIN32
+// The descriptors the process holds: a call, above all a refused one, must
+// hand back every descriptor it opened. Windows has no /proc; there the
+// count is not taken.
+size_t openDescriptors() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+#endif
+
 // Every call must leave OpenSSL's error queue empty for its caller.
 void expectOutcome(const VerificationOutput& out, VerificationStatus status, const char* message) {
     EXPECT_EQ(out.status, status) << out.message;
@@ -138,8 +152,14 @@ TEST(ReadFile, FailedOpeningTestsLeaveBytesUntouched) {
     for (const std::string& path : {dir.path(), dir.file("missing"), std::string(), dir.file("fifo")}) {
 #endif
         std::vector<unsigned char> bytes{1, 2, 3};
+#ifndef _WIN32
+        const size_t descriptors = openDescriptors();
+#endif
         EXPECT_FALSE(FileUtils::readFile(path, bytes)) << path;
         EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3})) << path;
+#ifndef _WIN32
+        EXPECT_EQ(openDescriptors(), descriptors) << path << ": a descriptor was left open";
+#endif
     }
 }
 
@@ -265,9 +285,15 @@ TEST(VerifyHash, EveryFailureIsFileError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " with " + c.algorithm);
+#ifndef _WIN32
+        const size_t descriptors = openDescriptors();
+#endif
         EXPECT_EQ(Verifier::computeHash(c.path, c.algorithm), "");
         EXPECT_EQ(ERR_peek_error(), 0UL);
         expectOutcome(Verifier::verifyHash(c.path, emptyDigest, c.algorithm), VerificationStatus::FileError, kReadFailed);
+#ifndef _WIN32
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+#endif
     }
 }
 
@@ -535,7 +561,13 @@ TEST_F(Signatures, FilesAreTestedInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#ifndef _WIN32
+        const size_t descriptors = openDescriptors();
+#endif
         expectOutcome(Verifier::verifySignature(c.data, c.signature, c.publicKey), c.status, c.message);
+#ifndef _WIN32
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+#endif
     }
 }
 
@@ -841,11 +873,18 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
             gReplacement = replacement;
             gReplaced = c.swapped;
             gReplacements = 0;
+#ifndef _WIN32
+            const size_t descriptors = openDescriptors();
+#endif
             platform::TestSeam::setLookedHook(replaceAfterLook);
             const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, "", "SHA256")
                                                     : Verifier::verifySignature(s.data, s.signature, s.publicKey);
             platform::TestSeam::setLookedHook(nullptr);
             expectOutcome(out, VerificationStatus::FileError, c.message);
+#ifndef _WIN32
+            // The swapped file was opened, then refused: it must be closed.
+            EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+#endif
             EXPECT_EQ(gReplacements, 1);
             std::filesystem::remove(c.swapped);
             std::filesystem::rename(kept, c.swapped);
