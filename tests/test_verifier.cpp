@@ -454,7 +454,10 @@ protected:
         return s;
     }
 
-    void TearDown() override { Verifier::TestSeam::setHook(nullptr); }
+    void TearDown() override {
+        Verifier::TestSeam::setHook(nullptr);
+        Verifier::TestSeam::restoreReadLimits();
+    }
 
     TempDir dir;
 };
@@ -731,6 +734,46 @@ TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
             expectOutcome(Verifier::verifySignature(data, s.signature, s.publicKey), c.status, c.message);
             Verifier::TestSeam::setHook(nullptr);
             EXPECT_EQ(gReachedRead, c.size > kSignedDataLimit ? 0 : 1);
+        }
+    }
+}
+
+// The reading loop holds the bytes it has read to the limit once more (a file
+// that grew after it was measured). With the loop's limit lowered through the
+// seam, a file of a few MiB that passed the size checks reaches that check:
+// exactly the limit is judged, one byte more is refused. Each check gets only
+// its own limit lowered, the other one left out of reach.
+TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
+    constexpr uint64_t kOutOfReach = UINT64_MAX;
+    // On a piece boundary, and inside a piece.
+    for (const uint64_t limit : {uint64_t(2 * kMiB), uint64_t(2 * kMiB + 7)}) {
+        const struct {
+            const char* what;
+            uint64_t size;
+            VerificationStatus hashStatus, signatureStatus;
+            const char *hashMessage, *signatureMessage;
+        } cases[] = {
+            {"exactly the limit", limit, VerificationStatus::Success, VerificationStatus::Success, kHashMatches,
+             kSignatureValid},
+            {"one byte more", limit + 1, VerificationStatus::FileError, VerificationStatus::FileError, kReadFailed,
+             kTooLarge},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", limit " + std::to_string(limit));
+            const std::string content = patterned(static_cast<size_t>(c.size), 9);
+            const std::string digest = oneShotDigest(content, "SHA256");
+            const Signed s = signedFiles("RSA", content);
+
+            Verifier::TestSeam::setReadLimits(limit, kOutOfReach);
+            const std::string computed = Verifier::computeHash(s.data, "SHA256");
+            const VerificationOutput hashed = Verifier::verifyHash(s.data, digest, "SHA256");
+            Verifier::TestSeam::setReadLimits(kOutOfReach, limit);
+            const VerificationOutput signedCheck = Verifier::verifySignature(s.data, s.signature, s.publicKey);
+            Verifier::TestSeam::restoreReadLimits();
+
+            EXPECT_EQ(computed, c.hashStatus == VerificationStatus::Success ? digest : "");
+            expectOutcome(hashed, c.hashStatus, c.hashMessage);
+            expectOutcome(signedCheck, c.signatureStatus, c.signatureMessage);
         }
     }
 }
