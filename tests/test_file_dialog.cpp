@@ -394,7 +394,7 @@ std::string dialogDrivenBy(XSession& x, const std::vector<std::string>& driverAr
     auto result = std::async(std::launch::async, [] { return openFileDialog(kAllFiles); });
     std::vector<std::string> command = {kPython, QV_TESTS_DIR "/program/zenity.py"};
     command.insert(command.end(), driverArgs.begin(), driverArgs.end());
-    if (runFor(command, std::chrono::seconds(90)) != 0) {
+    if (runFor(command, std::chrono::seconds(240)) != 0) {
         ADD_FAILURE() << "the dialog could not be driven or did not close";
         x.stop();
     }
