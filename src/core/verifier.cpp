@@ -35,6 +35,10 @@ const char* const kSignatureInvalid = "Signature invalid. File may have been tam
 const char* const kVerifyError = "Error during signature verification.";
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
+// What the reading loop holds a file to: the program's limits, lowered only
+// by a test through the seam.
+uint64_t gHashReadLimit = kHashSizeLimit;
+uint64_t gSignedReadLimit = kSignedDataLimit;
 
 void reachTestPoint(Verifier::TestSeam::Point point, const std::string& path) {
     if (gTestHook != nullptr) gTestHook(point, path);
@@ -176,7 +180,7 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
     reachTestPoint(TestSeam::Point::BeforeRead, path);
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), kHashSizeLimit, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, buffer.get(), gHashReadLimit, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestUpdate(c, piece, length) == 1;
         });
     if (streamed != StreamOutcome::Done) return "";
@@ -241,7 +245,7 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     if (!buffer) return {VerificationStatus::FileError, kReadFailed};
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), kSignedDataLimit, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, buffer.get(), gSignedReadLimit, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestVerifyUpdate(c, piece, length) == 1;
         });
     switch (streamed) {
@@ -260,6 +264,11 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
 
 namespace TestSeam {
 void setHook(Hook hook) { gTestHook = hook; }
+void setReadLimits(uint64_t digestLimit, uint64_t signedDataLimit) {
+    gHashReadLimit = digestLimit;
+    gSignedReadLimit = signedDataLimit;
+}
+void restoreReadLimits() { setReadLimits(kHashSizeLimit, kSignedDataLimit); }
 }  // namespace TestSeam
 
 }  // namespace Verifier

@@ -1,8 +1,10 @@
 #pragma once
 // For tests and fuzzers only, never for the program: a hook that lets a test
 // change the data file at the moments where a concurrent change matters to
-// the verification engine.
+// the verification engine, and lower limits for the reading loop, so that a
+// small file reaches the loop's own check of the bytes it has read.
 
+#include <cstdint>
 #include <string>
 
 namespace Verifier {
@@ -13,6 +15,11 @@ enum class Point {
 };
 using Hook = void (*)(Point point, const std::string& path);
 void setHook(Hook hook);  // nullptr removes it
+// The most bytes the reading loop accepts for a digest and for a signed file.
+// The sizes measured before reading are still held to the program's own
+// limits: a file between the two is one that grew after it was measured.
+void setReadLimits(uint64_t digestLimit, uint64_t signedDataLimit);
+void restoreReadLimits();  // back to the program's own
 }  // namespace TestSeam
 
 }  // namespace Verifier

@@ -56,6 +56,55 @@ TEST_F(MainWindow, TabButtonsSwitchAndCarryTheirColours) {
     EXPECT_TRUE(activeHolds("Hash Verification"));
 }
 
+// Exit on each tab and Browse in the drop zone, at rest, under the pointer
+// and held down: each state in its own colour, so that swapped colours show.
+TEST_F(MainWindow, ButtonColoursFollowThePointer) {
+    enum class State { Resting, Hovered, Pressed };
+    const struct {
+        const char* tab;
+        const char* button;
+        State state;
+        ImVec4 colour;
+    } cases[] = {
+        {"Signature Verification", "Exit", State::Resting, ImVec4(0.8f, 0.2f, 0.2f, 1.0f)},
+        {"Signature Verification", "Exit", State::Hovered, ImVec4(0.9f, 0.3f, 0.3f, 1.0f)},
+        {"Signature Verification", "Exit", State::Pressed, ImVec4(0.7f, 0.1f, 0.1f, 1.0f)},
+        {"Hash Verification", "Exit", State::Resting, ImVec4(0.8f, 0.2f, 0.2f, 1.0f)},
+        {"Hash Verification", "Exit", State::Hovered, ImVec4(0.9f, 0.3f, 0.3f, 1.0f)},
+        {"Hash Verification", "Exit", State::Pressed, ImVec4(0.7f, 0.1f, 0.1f, 1.0f)},
+        // The drop zone's, the only Browse on the digest tab.
+        {"Hash Verification", "Browse", State::Resting, ImVec4(0.2f, 0.8f, 0.2f, 1.0f)},
+        {"Hash Verification", "Browse", State::Hovered, ImVec4(0.3f, 0.9f, 0.3f, 1.0f)},
+        {"Hash Verification", "Browse", State::Pressed, ImVec4(0.1f, 0.7f, 0.1f, 1.0f)},
+    };
+    const ImVec2 nowhere(-1, -1);  // no pointer over the window
+    ImGuiIO& io = ImGui::GetIO();
+    for (const auto& c : cases) {
+        const char* const stateNames[] = {"resting", "hovered", "pressed"};
+        SCOPED_TRACE(std::string(c.button) + " on " + c.tab + ", " + stateNames[static_cast<int>(c.state)]);
+        ui.frame();
+        ui.clickText(c.tab);
+        ui.moveMouse(nowhere);
+        const DrawnText* label = ui.findText(c.button);
+        ASSERT_NE(label, nullptr) << ui.dump();
+        const ImVec2 size = ImGui::CalcTextSize(c.button);
+        const ImVec2 middle(label->pos.x + size.x * 0.5f, label->pos.y + size.y * 0.5f);
+
+        if (c.state != State::Resting) ui.moveMouse(middle);
+        if (c.state == State::Pressed) {
+            io.MouseDown[0] = true;
+            ui.frame();
+        }
+        bool drawn = false;
+        for (const Box& quad : ui.quadsOfColour(packed(c.colour))) drawn = drawn || contains(quad, middle);
+        EXPECT_TRUE(drawn) << "no quad of the expected colour under the label";
+        // Let go away from the button, so that the press is no click.
+        ui.moveMouse(nowhere);
+        io.MouseDown[0] = false;
+        ui.frame();
+    }
+}
+
 TEST_F(MainWindow, ResultLineColourFollowsTheLastResult) {
     const struct {
         int32_t result;

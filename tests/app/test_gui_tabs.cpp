@@ -110,6 +110,29 @@ TEST_F(Tabs, AlgorithmFollowsTheLengthUntilChosenByHand) {
     EXPECT_EQ(shownAlgorithm(), "SHA-256");
 }
 
+// Typed, not copied into the field: the field must hold the longest digest
+// whole, or the last digit is cut and the length is no longer known.
+TEST_F(Tabs, TypedDigestOfEveryLengthIsKeptWholeAndRecognised) {
+    const struct {
+        size_t digits;
+        const char* algorithm;
+    } cases[] = {{32, "MD5"}, {40, "SHA-1"}, {64, "SHA-256"}, {128, "SHA-512"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        std::memset(expectedHash, 0, sizeof expectedHash);
+        ui.frame();
+        std::string digits;
+        for (size_t i = 0; i < c.digits; ++i) digits += "0123456789abcdef"[(i * 7) % 16];
+        ui.click(hashFieldEnd());
+        ui.type(digits);
+        ui.frame();
+        EXPECT_EQ(std::string(expectedHash), digits);
+        EXPECT_EQ(shownAlgorithm(), c.algorithm) << ui.dump();
+        EXPECT_TRUE(ui.shows("(auto)"));
+        EXPECT_FALSE(ui.shows("Unknown hash length"));
+    }
+}
+
 TEST_F(Tabs, TextThatIsNotHexadecimalIsFlaggedWhateverItsLength) {
     const ImVec4 pink(1.0f, 0.4f, 0.4f, 1.0f);
     const std::string cases[] = {

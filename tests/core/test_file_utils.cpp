@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_utils.h"
+#include "open_descriptors.h"
 #include "temp_dir.h"
 
 namespace {
@@ -73,8 +74,14 @@ TEST(ReadFile, FailedOpeningTestsLeaveBytesUntouched) {
     for (const std::string& path : {dir.path(), dir.file("missing"), std::string(), dir.file("fifo")}) {
 #endif
         std::vector<unsigned char> bytes{1, 2, 3};
+#ifndef _WIN32
+        const size_t descriptors = openDescriptors();
+#endif
         EXPECT_FALSE(FileUtils::readFile(path, bytes)) << path;
         EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3})) << path;
+#ifndef _WIN32
+        EXPECT_EQ(openDescriptors(), descriptors) << path << ": a descriptor was left open";
+#endif
     }
 }
 

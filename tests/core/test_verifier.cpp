@@ -3,6 +3,7 @@
 // made here with keys generated for this run.
 
 #include "owned.h"
+#include "open_descriptors.h"
 #include "temp_dir.h"
 #include "verifier.h"
 #include "verifier_seam.h"
@@ -224,9 +225,15 @@ TEST(VerifyHash, EveryFailureIsFileError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " with " + c.algorithm);
+#ifndef _WIN32
+        const size_t descriptors = openDescriptors();
+#endif
         EXPECT_EQ(Verifier::computeHash(c.path, c.algorithm), "");
         EXPECT_EQ(ERR_peek_error(), 0UL);
         expectOutcome(Verifier::verifyHash(c.path, emptyDigest, c.algorithm), VerificationStatus::FileError, kReadFailed);
+#ifndef _WIN32
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+#endif
     }
 }
 
@@ -387,7 +394,10 @@ protected:
         return s;
     }
 
-    void TearDown() override { Verifier::TestSeam::setHook(nullptr); }
+    void TearDown() override {
+        Verifier::TestSeam::setHook(nullptr);
+        Verifier::TestSeam::restoreReadLimits();
+    }
 
     TempDir dir;
 };
@@ -494,7 +504,13 @@ TEST_F(Signatures, FilesAreTestedInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#ifndef _WIN32
+        const size_t descriptors = openDescriptors();
+#endif
         expectOutcome(Verifier::verifySignature(c.data, c.signature, c.publicKey), c.status, c.message);
+#ifndef _WIN32
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+#endif
     }
 }
 
@@ -662,6 +678,46 @@ TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
     }
 }
 
+// The reading loop holds the bytes it has read to the limit once more (a file
+// that grew after it was measured). With the loop's limit lowered through the
+// seam, a file of a few MiB that passed the size checks reaches that check:
+// exactly the limit is judged, one byte more is refused. Each check gets only
+// its own limit lowered, the other one left out of reach.
+TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
+    constexpr uint64_t kOutOfReach = UINT64_MAX;
+    // On a piece boundary, and inside a piece.
+    for (const uint64_t limit : {uint64_t(2 * kMiB), uint64_t(2 * kMiB + 7)}) {
+        const struct {
+            const char* what;
+            uint64_t size;
+            VerificationStatus hashStatus, signatureStatus;
+            const char *hashMessage, *signatureMessage;
+        } cases[] = {
+            {"exactly the limit", limit, VerificationStatus::Success, VerificationStatus::Success, kHashMatches,
+             kSignatureValid},
+            {"one byte more", limit + 1, VerificationStatus::FileError, VerificationStatus::FileError, kReadFailed,
+             kTooLarge},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", limit " + std::to_string(limit));
+            const std::string content = patterned(static_cast<size_t>(c.size), 9);
+            const std::string digest = oneShotDigest(content, "SHA256");
+            const Signed s = signedFiles("RSA", content);
+
+            Verifier::TestSeam::setReadLimits(limit, kOutOfReach);
+            const std::string computed = Verifier::computeHash(s.data, "SHA256");
+            const VerificationOutput hashed = Verifier::verifyHash(s.data, digest, "SHA256");
+            Verifier::TestSeam::setReadLimits(kOutOfReach, limit);
+            const VerificationOutput signedCheck = Verifier::verifySignature(s.data, s.signature, s.publicKey);
+            Verifier::TestSeam::restoreReadLimits();
+
+            EXPECT_EQ(computed, c.hashStatus == VerificationStatus::Success ? digest : "");
+            expectOutcome(hashed, c.hashStatus, c.hashMessage);
+            expectOutcome(signedCheck, c.signatureStatus, c.signatureMessage);
+        }
+    }
+}
+
 // Files whose reported size is not what they hold: /proc reports 0, /sys a
 // whole page. Every key type must judge the bytes that are really there, and
 // a signature of the empty message must never pass for them.
@@ -800,11 +856,18 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
             gReplacement = replacement;
             gReplaced = c.swapped;
             gReplacements = 0;
+#ifndef _WIN32
+            const size_t descriptors = openDescriptors();
+#endif
             platform::TestSeam::setLookedHook(replaceAfterLook);
             const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, "", "SHA256")
                                                     : Verifier::verifySignature(s.data, s.signature, s.publicKey);
             platform::TestSeam::setLookedHook(nullptr);
             expectOutcome(out, VerificationStatus::FileError, c.message);
+#ifndef _WIN32
+            // The swapped file was opened, then refused: it must be closed.
+            EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+#endif
             EXPECT_EQ(gReplacements, 1);
             std::filesystem::remove(c.swapped);
             std::filesystem::rename(kept, c.swapped);

@@ -127,9 +127,11 @@ class Package(unittest.TestCase):
     def test_depends_are_debian_packages(self):
         groups = [g.strip() for g in self.control().get("Depends", "").split(",") if g.strip()]
         names = set()
+        alternatives_of = {}
         for group in groups:
             alternatives = [re.sub(r"\s*\(.*\)\s*$", "", a.strip()) for a in group.split("|")]
             names.update(alternatives)
+            alternatives_of[group] = set(alternatives)
             # A group is satisfiable when Debian knows at least one alternative.
             known = [a for a in alternatives
                      if run("dpkg-query", "-W", a).returncode == 0 or run("apt-cache", "show", a).returncode == 0]
@@ -140,6 +142,11 @@ class Package(unittest.TestCase):
         for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "libstdc++6", "libgl1"]:
             with self.subTest(needed=needed):
                 self.assertIn(needed, names)
+        # Browse runs zenity, or kdialog where zenity is missing: one group
+        # must give one of the two, whichever alternative apt picks.
+        dialog_groups = [group for group, alternatives in alternatives_of.items()
+                         if alternatives <= {"zenity", "kdialog"}]
+        self.assertTrue(dialog_groups, f"no group of Depends gives a dialog program: {groups}")
         # apt resolves the whole list against this system as an install would.
         simulated = run("apt-get", "install", "--simulate", "--no-install-recommends", self.deb)
         self.assertEqual(simulated.returncode, 0, simulated.stdout + simulated.stderr)

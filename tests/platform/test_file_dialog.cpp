@@ -29,6 +29,10 @@ const FileFilter kAllFiles{"All Files", "*.*"};
 const FileFilter kPemFiles{"PEM Files", "*.pem"};
 const FileFilter kSigFiles{"Signature Files", "*.sig"};
 
+// Debian's interpreter, which has the toolkit's X library (python3-xlib);
+// another python3 first on PATH may not.
+const char* const kPython = "/usr/bin/python3";
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -151,6 +155,35 @@ TEST_F(StandInDialog, ChildSurroundings) {
     close(leaked);
     EXPECT_EQ(lines(readFile(report)),
               (std::vector<std::string>{"dconf 0", "stderr-null", "stdin-null"}));
+}
+
+// A signal the program blocks is not the dialog's to ignore: the dialog must
+// run with none blocked, or a SIGTERM from the session would never end it.
+// The shell stand-in cannot show its mask, so this dialog is a Python one
+// that reports its own, as the kernel gives it (SigBlk, in hexadecimal).
+TEST_F(StandInDialog, ChildRunsWithNoSignalBlocked) {
+    if (access(kPython, X_OK) != 0) {
+        GTEST_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
+    }
+    const std::string chosen = files_.write("a.txt", "x");
+    const std::string report = files_.file("mask");
+    const std::string zenity = dialogs_.program("zenity");
+    std::ofstream(zenity) << "#!" << kPython << "\n"
+                          << "with open('/proc/self/status') as status, open('" << report << "', 'w') as report:\n"
+                          << "    report.write(''.join(l.split()[1] for l in status if l.startswith('SigBlk:')))\n"
+                          << "print('" << chosen << "')\n";
+    ASSERT_EQ(chmod(zenity.c_str(), 0755), 0);
+
+    sigset_t terminate, callers;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &terminate, &callers), 0);
+    const std::string result = openFileDialog(kAllFiles);
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, &callers, &after);
+    EXPECT_EQ(sigismember(&after, SIGTERM), 1) << "the caller's own mask was changed";
+    EXPECT_EQ(result, chosen);
+    EXPECT_EQ(readFile(report), "0000000000000000");
 }
 
 // Started without standard descriptors, the program's pipes take 0 to 3;
@@ -293,10 +326,6 @@ int runFor(const std::vector<std::string>& args, std::chrono::seconds limit,
     return finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Debian's interpreter, which has the toolkit's X library (python3-xlib);
-// another python3 first on PATH may not.
-const char* const kPython = "/usr/bin/python3";
-
 // The toolkit's X session (tests/program/xsession.py) served to this test:
 // the display's name arrives on the helper's output, and closing its input
 // ends the server.
@@ -365,7 +394,7 @@ std::string dialogDrivenBy(XSession& x, const std::vector<std::string>& driverAr
     auto result = std::async(std::launch::async, [] { return openFileDialog(kAllFiles); });
     std::vector<std::string> command = {kPython, QV_TESTS_DIR "/program/zenity.py"};
     command.insert(command.end(), driverArgs.begin(), driverArgs.end());
-    if (runFor(command, std::chrono::seconds(90)) != 0) {
+    if (runFor(command, std::chrono::seconds(240)) != 0) {
         ADD_FAILURE() << "the dialog could not be driven or did not close";
         x.stop();
     }

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+from Xlib import display
+
 from xsession import Display
 
 
@@ -32,33 +34,104 @@ def _xdotool(x, *args, timeout=20):
     return done.stdout
 
 
-def drive_zenity(x, path=None, closing_key="Return"):
+def _visible_dialogs(x):
+    return set(x.visible_windows(class_="zenity"))
+
+
+def _wait_until(what, done, timeout):
+    """Polls done() until it holds. The deadline only ends a wait for
+    something that will never come: on a busy machine the dialog is slow,
+    and the waits are for what it does, not for time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = done()
+        if result:
+            return result
+        time.sleep(0.2)
+    raise DialogError(f"{what} did not happen")
+
+
+# Bits that may differ between two looks at a settled dialog: the text
+# caret, a line a pixel or two wide, blinks on and off while it waits.
+CARET_BITS = 2000
+
+
+def _settled(x, wid=None, quiet=1.0):
+    """A test that holds once the window (the whole screen without wid) has
+    drawn something and then stayed the same, but for the caret, for `quiet`
+    seconds: what a dialog with nothing left to do looks like, however slow
+    the machine."""
+    last = [None, 0.0]
+
+    def settled():
+        try:
+            data = x.capture(wid).data
+        except Exception:  # not mapped yet, or already gone
+            return False
+        if last[0] is None or len(data) != len(last[0]) or \
+                bin(int.from_bytes(data, "little") ^ int.from_bytes(last[0], "little")).count("1") > CARET_BITS:
+            last[0], last[1] = data, time.monotonic()
+            return False
+        return time.monotonic() - last[1] >= quiet and len({data[i:i + 4] for i in range(0, len(data), 4 * 97)}) > 1
+    return settled
+
+
+def _wait_until_drawn(x, dialog, timeout):
+    """A GTK dialog takes keys only once it has settled."""
+    _wait_until("the dialog settling", _settled(x, dialog), timeout)
+
+
+def _map_keys_for(x, text):
+    """Gives every character of text that the keyboard map lacks a key of its
+    own before it is typed. Otherwise xdotool maps a spare key for the
+    character and maps it back at once: a dialog that reads the key late, as
+    on a busy machine, reads it with the map changed back and loses it."""
+    d = display.Display(x.name)
+    try:
+        first = d.display.info.min_keycode
+        mapping = d.get_keyboard_mapping(first, d.display.info.max_keycode - first + 1)
+        present = {sym for syms in mapping for sym in syms}
+        # Latin-1 letters are their own keysyms; the rest of Unicode is offset.
+        wanted = {ord(c) if ord(c) < 0x100 else 0x01000000 | ord(c) for c in text if not c.isascii()}
+        missing = sorted(wanted - present)
+        spare = [first + i for i, syms in enumerate(mapping) if not any(syms)]
+        if len(spare) < len(missing):
+            raise DialogError("the keyboard map has too few spare keys")
+        for keycode, sym in zip(spare, missing):
+            d.change_keyboard_mapping(keycode, [[sym] * len(mapping[keycode - first])])
+        d.sync()
+    finally:
+        d.close()
+
+
+def drive_zenity(x, path=None, closing_key="Return", timeout=120):
     """Waits for the dialog on display x, types path into its location field
     when given, then presses closing_key until the dialog has gone. Raises
-    DialogError when it cannot."""
+    DialogError when it cannot. Every step waits for the dialog to show what
+    it did; timeout only bounds a wait for what never comes."""
+    if path is not None:
+        _map_keys_for(x, path)
     try:
-        dialog = _xdotool(x, "search", "--sync", "--onlyvisible", "--class", "zenity", timeout=30).split()[0]
+        dialog = _xdotool(x, "search", "--sync", "--onlyvisible", "--class", "zenity",
+                          timeout=timeout).split()[0]
     except DialogError:
         raise DialogError("no zenity window appeared") from None
-    # A freshly mapped GTK dialog drops keys until it has settled.
-    time.sleep(1.5)
-    _xdotool(x, "windowfocus", "--sync", dialog, timeout=10)
+    _wait_until_drawn(x, dialog, timeout)
+    _xdotool(x, "windowfocus", "--sync", dialog, timeout=timeout)
     if path is not None:
         # Typing "/" into the file list opens the location field but loses
         # the next character; ctrl+L opens it first.
-        _xdotool(x, "key", "--delay", "120", "ctrl+l")
-        _xdotool(x, "type", "--delay", "120", path, timeout=60)
-    # The location field's completion pop-up can swallow a Return, so the
-    # key goes again, a few times at most.
-    for _ in range(3):
-        time.sleep(0.5)
-        _xdotool(x, "key", "--delay", "120", closing_key, timeout=10)
-        deadline = time.monotonic() + 4
-        while time.monotonic() < deadline:
-            if not x.visible_windows(class_="zenity"):
-                return
-            time.sleep(0.2)
-    raise DialogError("the dialog did not close")
+        _xdotool(x, "key", "--delay", "120", "ctrl+l", timeout=timeout)
+        _wait_until_drawn(x, dialog, timeout)
+        _xdotool(x, "type", "--delay", "120", path, timeout=timeout)
+        _wait_until_drawn(x, dialog, timeout)
+    # The location field's completion pop-up can take a Return for itself,
+    # with no change in the windows a search finds, so the key goes again
+    # once the screen has settled with the dialog still there.
+    while dialog in _visible_dialogs(x):
+        _xdotool(x, "key", closing_key, timeout=timeout)
+        settled = _settled(x)
+        _wait_until(f"an answer to {closing_key}", lambda: dialog not in _visible_dialogs(x) or settled(), timeout)
 
 
 def main():
