@@ -40,7 +40,9 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #else
-#define NOMINMAX
+// Lean: the full header brings wincrypt.h, whose X509_NAME macro clashes
+// with OpenSSL's type of that name.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 
