@@ -10,7 +10,6 @@
 #include <string>
 
 #include "executable_path.h"
-#include "file_utils.h"
 #include "globals.h"
 #include "gui.h"
 #include "icon_view.h"

@@ -146,9 +146,9 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     switch (platform::runGuarded(view.data(), view.length(), runOneShot, &call, &result)) {
         case platform::GuardOutcome::Completed:
             break;
+        // A fault in the view, or no guard to catch one: the view was not read
+        // safely, as for a file that cannot be mapped.
         case platform::GuardOutcome::Faulted:
-        // Without the guard the view cannot be read safely: as for a file that
-        // cannot be mapped.
         case platform::GuardOutcome::NotInstalled:
             return {VerificationStatus::FileError, kReadFailed};
     }
