@@ -28,21 +28,15 @@ struct Dash {
     float start, end;
 };
 
-std::vector<Dash> dashesOnHorizontalEdge(const std::vector<Box>& quads, float y) {
+// The dashes of the edge that runs along x (horizontal) or y at the given
+// height or offset.
+std::vector<Dash> dashesOnEdge(const std::vector<Box>& quads, bool horizontal, float at) {
     std::vector<Dash> dashes;
     for (const Box& q : quads) {
-        if (q.max.y - q.min.y < 2.5f && std::fabs((q.min.y + q.max.y) * 0.5f - 0.5f - y) < 0.01f) {
-            dashes.push_back({q.min.x - 0.5f, q.max.x - 0.5f});
-        }
-    }
-    return dashes;
-}
-
-std::vector<Dash> dashesOnVerticalEdge(const std::vector<Box>& quads, float x) {
-    std::vector<Dash> dashes;
-    for (const Box& q : quads) {
-        if (q.max.x - q.min.x < 2.5f && std::fabs((q.min.x + q.max.x) * 0.5f - 0.5f - x) < 0.01f) {
-            dashes.push_back({q.min.y - 0.5f, q.max.y - 0.5f});
+        const float thickness = horizontal ? q.max.y - q.min.y : q.max.x - q.min.x;
+        const float middle = horizontal ? (q.min.y + q.max.y) * 0.5f : (q.min.x + q.max.x) * 0.5f;
+        if (thickness < 2.5f && std::fabs(middle - 0.5f - at) < 0.01f) {
+            dashes.push_back(horizontal ? Dash{q.min.x - 0.5f, q.max.x - 0.5f} : Dash{q.min.y - 0.5f, q.max.y - 0.5f});
         }
     }
     return dashes;
@@ -54,7 +48,7 @@ void expectDashedBorder(const GuiHarness& ui, const Box& zone, size_t topDashes,
     const std::vector<Box> quads = ui.quadsOfColour(kZoneBorder);
     const float width = zone.max.x - zone.min.x;
     for (float y : {zone.min.y, zone.max.y}) {
-        const std::vector<Dash> dashes = dashesOnHorizontalEdge(quads, y);
+        const std::vector<Dash> dashes = dashesOnEdge(quads, true, y);
         ASSERT_EQ(dashes.size(), topDashes) << "edge at y " << y;
         for (size_t i = 0; i < dashes.size(); ++i) {
             EXPECT_FLOAT_EQ(dashes[i].start, zone.min.x + 15.0f * i);
@@ -63,7 +57,7 @@ void expectDashedBorder(const GuiHarness& ui, const Box& zone, size_t topDashes,
         EXPECT_FLOAT_EQ(dashes.back().end - dashes.back().start, lastTopLength) << "width " << width;
     }
     for (float x : {zone.min.x, zone.max.x}) {
-        const std::vector<Dash> dashes = dashesOnVerticalEdge(quads, x);
+        const std::vector<Dash> dashes = dashesOnEdge(quads, false, x);
         ASSERT_EQ(dashes.size(), 14u) << "edge at x " << x;
         for (size_t i = 0; i < dashes.size(); ++i) {
             EXPECT_FLOAT_EQ(dashes[i].start, zone.min.y + 15.0f * i);
