@@ -14,7 +14,7 @@ import unittest
 from entry import run_tests
 from xdnd_drag import drag_paths, xdnd_version
 from layout import (AMBER, BELOW_PANEL, BROWSE, BROWSE_BUTTON, BROWSE_GREEN, EXIT_HASH, EXIT_SIGNATURE,
-                    GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT, HASH_TAB, HEADER_AND_ZONE_TOP,
+                    GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT, HEADER_AND_ZONE_TOP,
                     ICON_SQUARE, PUBLIC_KEY_FIELD, RED, RESULT_LINE, SIGNATURE_FIELD, SIGNATURE_TAB,
                     VERIFY_HASH, VERIFY_SIGNATURE)
 from xsession import XSession, program_copy

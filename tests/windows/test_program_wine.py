@@ -12,6 +12,7 @@ Uninstalling leaves no file behind, imgui.ini included. A later version's
 installer, and a rebuilt installer of the same version, each replace the
 installed product."""
 
+import contextlib
 import hashlib
 import os
 import shutil
@@ -221,6 +222,16 @@ class WindowsProgram(unittest.TestCase):
     def start(self):
         return self.wine.start(self.folder, os.path.basename(self.program))
 
+    @contextlib.contextmanager
+    def running(self):
+        """The installed program, started; killed if a failure leaves it running."""
+        program = self.start()
+        try:
+            yield program
+        finally:
+            if program.poll() is None:
+                program.kill()
+
     def installed_files(self):
         return sorted(os.path.relpath(os.path.join(d, f), self.folder)
                       for d, _, files in os.walk(self.folder) for f in files)
@@ -297,8 +308,7 @@ class WindowsProgram(unittest.TestCase):
         digest = hashlib.sha256(DATA).hexdigest()
         self.assertFalse(os.path.exists(os.path.join(self.folder, "imgui.ini")))
 
-        program = self.start()
-        try:
+        with self.running() as program:
             window = self.wine.wait_for_window(f"^{TITLE}$")
             self.assertEqual(self.wine.xdotool("getwindowname", window).stdout.strip(), TITLE)
             time.sleep(2)  # the first frames
@@ -333,9 +343,6 @@ class WindowsProgram(unittest.TestCase):
 
             self.wine.click(window, *EXIT_HASH)
             status, _, err = wait_exit(program)
-        finally:
-            if program.poll() is None:
-                program.kill()
         self.assertEqual(status, 0, err)
         self.assertTrue(os.path.isfile(os.path.join(self.folder, "imgui.ini")))
         self.assert_uninstalls_cleanly(MSI)
@@ -366,15 +373,11 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(self.installed_files(), self.shipped_files())
         self.assertEqual(len(self.shortcuts()), 1)
 
-        program = self.start()
-        try:
+        with self.running() as program:
             window = self.wine.wait_for_window(f"^{TITLE}$")
             time.sleep(2)  # the first frames
             self.wine.click(window, *EXIT_HASH)
             status, _, err = wait_exit(program)
-        finally:
-            if program.poll() is None:
-                program.kill()
         self.assertEqual(status, 0, err)
         self.assert_uninstalls_cleanly(rebuilt)
 
