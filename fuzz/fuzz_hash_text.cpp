@@ -1,5 +1,5 @@
-// The typed-digest tests and the icon-kind lookup on arbitrary bytes, each
-// compared with a plain restatement of its rule.
+// The typed-digest tests, the reading of pasted text and the icon-kind lookup
+// on arbitrary bytes, each compared with a plain restatement of its rule.
 
 #include "file_utils.h"
 #include "digests.h"
@@ -77,6 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (digest != rowOf(expectedDigest(length))) mismatch("detectHashAlgorithm", digest, rowOf(expectedDigest(length)));
     const bool hex = isHexString(text.data());
     if (hex != allHex) mismatch("isHexString", hex, allHex);
+
+    // Pasted text, embedded NULs included: a digest that may be compared is
+    // exactly that: hexadecimal, of the row's length, with no whitespace.
+    const std::string pastedText(reinterpret_cast<const char*>(data), size);
+    const PastedDigest pasted = readPastedDigest(pastedText);
+    if (pasted.algorithm < -1 || pasted.algorithm >= kDigestCount) mismatch("readPastedDigest row", pasted.algorithm, -1);
+    if (pasted.digest.size() > size) mismatch("readPastedDigest length", static_cast<long long>(pasted.digest.size()), static_cast<long long>(size));
+    for (int32_t k = 0; k < kDigestCount; ++k) {
+        if (hashTextProblem(pasted, k) != nullptr) continue;
+        if (pasted.digest.size() != kDigests[k].hexDigits) {
+            mismatch("comparable digest's length", static_cast<long long>(pasted.digest.size()),
+                     static_cast<long long>(kDigests[k].hexDigits));
+        }
+        for (const char c : pasted.digest) {
+            if (!isHexDigit(static_cast<unsigned char>(c))) mismatch("comparable digest's byte", c, '0');
+        }
+    }
 
     // Paths are whole byte strings, embedded NULs included.
     const std::string path(reinterpret_cast<const char*>(data), size);

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev openssl
   python3-glad libgtest-dev
   libgl1-mesa-dri libgl-dev mesa-utils
-  xvfb xdotool x11-utils imagemagick zenity python3 python3-xlib
+  xvfb xdotool xclip x11-utils imagemagick zenity python3 python3-xlib
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts
   "$@"

@@ -23,6 +23,7 @@ int usage() {
 int report(const VerificationOutput& out) {
     const int code = static_cast<int>(out.status);
     std::printf("%d %s\n", code, out.message.c_str());
+    if (!out.detail.empty()) std::printf("%s\n", out.detail.c_str());
     return code;
 }
 

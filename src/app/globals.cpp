@@ -3,6 +3,7 @@
 // Definition order is construction order; destruction runs the other way.
 std::string filePath;
 std::string outputMessage;
+std::string outputDetail;
 FileMetadata fileMeta;
 Mesh clapperMesh;
 Mesh headphonesMesh;
@@ -16,7 +17,7 @@ MeshGL documentGL;
 MeshGL questionGL;
 
 FileIcon currentIcon = FileIcon::Unknown;
-char expectedHash[129] = {};
+char expectedHash[4097] = {};
 bool userOverrodeAlgorithm = false;
 int32_t lastResult = kNoVerdict;
 unsigned int gIconShader = 0;
@@ -34,6 +35,7 @@ void selectFile(const std::string& path, SelectedBy way) {
     // hidden File Information and icon; nothing was dropped.
     const bool dropOfNoFile = way == SelectedBy::Drop && !fileMeta.valid;
     outputMessage = dropOfNoFile ? "Dropped item is not a file!" : "File selected: " + path;
+    outputDetail.clear();
     lastResult = kNoVerdict;
     judgedInputs = JudgedInputs();
 }

@@ -11,9 +11,13 @@
 
 extern std::string filePath;
 extern std::string outputMessage;
+// The line under outputMessage that goes with its verdict (the computed
+// digest after a comparison); empty when there is none.
+extern std::string outputDetail;
 extern FileMetadata fileMeta;
 extern FileIcon currentIcon;
-extern char expectedHash[129];
+// Room for a checksum line with a long path, not only for the longest digest.
+extern char expectedHash[4097];
 extern bool userOverrodeAlgorithm;
 extern int32_t lastResult;
 extern unsigned int gIconShader;
@@ -38,7 +42,7 @@ extern JudgedInputs judgedInputs;
 enum class SelectedBy { Drop, Browse };
 
 // Makes path the described file: its icon kind and a fresh metadata snapshot.
-// Leaves filePath and outputMessage to the caller.
+// Leaves filePath, outputMessage and outputDetail to the caller.
 void captureFileMetadata(const std::string& path);
 
 // Makes path the selected file, whether it was dropped or chosen with Browse.

@@ -39,8 +39,16 @@ const FileFilter kAllFiles = {"All Files", "*.*"};
 const FileFilter kPemFiles = {"PEM Files", "*.pem"};
 const FileFilter kSignatureFiles = {"Signature Files", "*.sig"};
 
+// The digest field's messages: text that is not hexadecimal, and every other
+// warning about what it holds.
+const ImVec4 kNotHexColour(1.0f, 0.4f, 0.4f, 1.0f);
+const ImVec4 kFieldWarningColour(1.0f, 0.6f, 0.2f, 1.0f);
+
 int activeTab = 0;
 int32_t selectedAlgorithm = 0;  // an index into the digest table
+// Whether the digest field's last edit was cut to fit it; its message stays
+// until the next edit.
+bool digestTextWasCut = false;
 char pubKeyPath[512] = {};
 char sigPath[512] = {};
 
@@ -73,6 +81,7 @@ std::string inputsOfTab(int tab) {
 
 void applyVerification(const VerificationOutput& result) {
     outputMessage = result.message;
+    outputDetail = result.detail;
     lastResult = static_cast<int32_t>(result.status);
     judgedInputs = {activeTab, inputsOfTab(activeTab)};
 }
@@ -84,6 +93,7 @@ void applyVerification(const VerificationOutput& result) {
 void withdrawVerdictIfInputsChanged() {
     if (judgedInputs.tab < 0 || inputsOfTab(judgedInputs.tab) == judgedInputs.inputs) return;
     outputMessage.clear();
+    outputDetail.clear();
     lastResult = kNoVerdict;
     judgedInputs = JudgedInputs();
 }
@@ -137,6 +147,26 @@ void drawTabSwitch() {
     ImGui::PopStyleVar(1);
 }
 
+// ImGui refuses a paste that does not fit the field whole, without a word.
+// Declared resizable, the field takes any paste into ImGui's own copy; the
+// edit callback then cuts that copy to what expectedHash holds, on a
+// character boundary, before it is written back, so the field shows exactly
+// what is kept. The buffer itself never grows.
+int keepDigestTextInField(ImGuiInputTextCallbackData* data) {
+    const int room = static_cast<int>(sizeof expectedHash) - 1;
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && data->BufTextLen > room) {
+        int cut = room;
+        // Not inside a UTF-8 sequence: back up over its continuation bytes.
+        while (cut > 0 && (static_cast<unsigned char>(data->Buf[cut]) & 0xC0) == 0x80) --cut;
+        data->DeleteChars(cut, data->BufTextLen - cut);
+        *static_cast<bool*>(data->UserData) = true;
+    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        data->BufSize = static_cast<int>(sizeof expectedHash);
+        data->BufTextLen = std::min(data->BufTextLen, room);
+    }
+    return 0;
+}
+
 void drawHashTab() {
     ImGui::Spacing();
     ImGui::Text("Hash Algorithms");
@@ -167,24 +197,41 @@ void drawHashTab() {
     const float markerRoom = ImGui::CalcTextSize("(manual)").x + ImGui::GetStyle().ItemSpacing.x;
     ImGui::PushItemWidth(-markerRoom);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 8));
-    if (ImGui::InputTextWithHint("##hash", "Enter expected hash...", expectedHash, sizeof expectedHash, 0)) {
+    bool cut = false;
+    if (ImGui::InputTextWithHint("##hash", "Enter expected hash...", expectedHash, sizeof expectedHash,
+                                 ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit,
+                                 keepDigestTextInField, &cut)) {
         userOverrodeAlgorithm = false;
+        digestTextWasCut = cut;
+    } else if (cut) {
+        digestTextWasCut = true;  // a paste into a full field, cut back to what it held
     }
 
-    const int32_t detected = detectHashAlgorithm(expectedHash);
-    if (!userOverrodeAlgorithm && detected != -1) selectedAlgorithm = detected;
+    // The same reading of the text as Verify Hash's: what the field says
+    // about it is what the engine will answer.
+    const PastedDigest pasted = readPastedDigest(expectedHash);
+    if (!userOverrodeAlgorithm && pasted.algorithm != -1) selectedAlgorithm = pasted.algorithm;
 
-    if (expectedHash[0] != '\0') {
-        if (!isHexString(expectedHash)) {
-            ImGui::TextColored(ImVec4(1.0f, 0.4f, 0.4f, 1.0f), "Hash must be hexadecimal");
-        } else if (detected == -1) {
-            ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Unknown hash length");
-        } else if (detected != selectedAlgorithm) {
-            ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.2f, 1.0f), "Length does not match selected algorithm");
+    // Nothing is said about an empty field until Verify Hash is pressed.
+    if (pasted.problem != HashTextProblem::Empty) {
+        if (const char* wrong = hashTextProblem(pasted, selectedAlgorithm)) {
+            const bool notHex = pasted.problem == HashTextProblem::NotHexadecimal;
+            ImGui::TextColored(notHex ? kNotHexColour : kFieldWarningColour, "%s", wrong);
         }
     }
     ImGui::SameLine(0, -1);
     ImGui::TextDisabled(userOverrodeAlgorithm ? "(manual)" : "(auto)");
+    // A line for another file may still match a renamed copy, so this only warns.
+    if (!pasted.fileName.empty() && fileMeta.valid) {
+        const std::string named = lastPathComponent(pasted.fileName);
+        if (named != fileMeta.name) {
+            ImGui::TextColored(kFieldWarningColour, "This line is for %s, not for the selected file.", named.c_str());
+        }
+    }
+    if (digestTextWasCut) {
+        ImGui::TextColored(kFieldWarningColour, "The text was cut to the %d characters the field holds.",
+                           static_cast<int>(sizeof expectedHash) - 1);
+    }
     ImGui::PopStyleVar(1);
     ImGui::PopItemWidth();
 
@@ -242,6 +289,18 @@ const ImVec4& resultColour(int32_t result) {
     }
 }
 
+// The verdict's second line, as text that can be selected and copied: a
+// read-only field drawn without its frame, as wide as the text.
+void drawResultDetail() {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushItemWidth(ImGui::CalcTextSize(outputDetail.c_str()).x + 2.0f);
+    ImGui::InputText("##detail", outputDetail.data(), outputDetail.size() + 1, ImGuiInputTextFlags_ReadOnly);
+    ImGui::PopItemWidth();
+    ImGui::PopStyleColor(1);
+    ImGui::PopStyleVar(1);
+}
+
 void drawFileInformation() {
     ImGui::Spacing();
     ImGui::Separator();
@@ -295,6 +354,7 @@ void showQuorvantaGUI() {
 
     withdrawVerdictIfInputsChanged();
     if (!outputMessage.empty()) ImGui::TextColored(resultColour(lastResult), "%s", outputMessage.c_str());
+    if (!outputDetail.empty()) drawResultDetail();
     if (fileMeta.valid) drawFileInformation();
 
     ImGui::End();

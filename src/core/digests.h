@@ -1,7 +1,8 @@
 #pragma once
 // The four digests the program offers, in the order the window shows them.
-// The window's boxes, recognition by length, qv-verify's ALGO argument and the
-// engine's OpenSSL name all come from this one table.
+// The window's boxes, recognition by length, qv-verify's ALGO argument, the
+// engine's OpenSSL name and the names pasted checksum lines give all come
+// from this one table.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,18 @@ struct Digest {
     const char* label;        // as the window shows it
     const char* opensslName;  // as OpenSSL knows it, and as qv-verify takes it
     std::size_t hexDigits;    // length of the digest written in hexadecimal
+    // The names a checksum line gives it: "SHA256 (f) = ..." as sha256sum
+    // --tag, shasum --tag and the BSD tools write it, "SHA2-256(f)= ..." as
+    // openssl dgst writes it (older OpenSSL wrote "SHA256(f)= ..."). A name
+    // slot may be nullptr.
+    const char* lineNames[2];
 };
 
 inline constexpr Digest kDigests[] = {
-    {"MD5", "MD5", 32},
-    {"SHA-1", "SHA1", 40},
-    {"SHA-256", "SHA256", 64},
-    {"SHA-512", "SHA512", 128},
+    {"MD5", "MD5", 32, {"MD5", nullptr}},
+    {"SHA-1", "SHA1", 40, {"SHA1", "SHA-1"}},
+    {"SHA-256", "SHA256", 64, {"SHA256", "SHA2-256"}},
+    {"SHA-512", "SHA512", 128, {"SHA512", "SHA2-512"}},
 };
 inline constexpr int32_t kDigestCount = static_cast<int32_t>(sizeof kDigests / sizeof kDigests[0]);
 

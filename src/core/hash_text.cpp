@@ -4,6 +4,87 @@
 
 #include "digests.h"
 
+namespace {
+
+const char* const kEmpty = "Enter the expected hash first.";
+const char* const kUnknownAlgorithm = "Unknown hash algorithm";
+const char* const kNotHexadecimal = "Hash must be hexadecimal";
+const char* const kUnknownLength = "Unknown hash length";
+const char* const kLengthMismatch = "Length does not match selected algorithm";
+
+const char* const kWhitespace = " \t\r\n\v\f";
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool isNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A checksum line is one line; a name holding a raw line break is part of a
+// paste of several lines, which is no single line at all.
+bool isOneLine(const std::string& name) { return name.find_first_of("\r\n") == std::string::npos; }
+
+int32_t rowNamedInLine(const std::string& name) {
+    for (int32_t k = 0; k < kDigestCount; ++k) {
+        for (const char* lineName : kDigests[k].lineNames) {
+            if (lineName != nullptr && name == lineName) return k;
+        }
+    }
+    return -1;
+}
+
+// coreutils marks a line whose name holds a backslash or a line break with a
+// leading backslash and writes those as "\\" and "\n" ("\r" in later versions).
+std::string unescapeName(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) {
+            const char next = name[++i];
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+struct Line {
+    std::string digest;
+    std::string name;
+    std::string algorithmName;  // "" for the GNU form, which names none
+};
+
+// "SHA256 (NAME) = HEX" or "SHA2-256(NAME)= HEX".
+bool readTaggedLine(const std::string& body, Line& line) {
+    std::size_t n = 0;
+    while (n < body.size() && isNameCharacter(body[n])) ++n;
+    if (n == 0) return false;
+    const bool bsd = body.compare(n, 2, " (") == 0;
+    if (!bsd && body.compare(n, 1, "(") != 0) return false;
+    const std::size_t nameStart = n + (bsd ? 2 : 1);
+    const char* separator = bsd ? ") = " : ")= ";
+    const std::size_t end = body.rfind(separator);
+    if (end == std::string::npos || end < nameStart) return false;
+    line.algorithmName = body.substr(0, n);
+    line.name = body.substr(nameStart, end - nameStart);
+    line.digest = body.substr(end + std::strlen(separator));
+    return isOneLine(line.name);
+}
+
+// "HEX  NAME" or "HEX *NAME". The digest must be hexadecimal here: text with
+// two spaces in it is otherwise no line, only text that is not a digest.
+bool readGnuLine(const std::string& body, Line& line) {
+    std::size_t n = 0;
+    while (n < body.size() && isHexDigit(body[n])) ++n;
+    if (n == 0 || n + 2 >= body.size() || body[n] != ' ' || (body[n + 1] != ' ' && body[n + 1] != '*')) return false;
+    line.digest = body.substr(0, n);
+    line.name = body.substr(n + 2);
+    line.algorithmName.clear();
+    return isOneLine(line.name);
+}
+
+}  // namespace
+
 int32_t detectHashAlgorithm(const char* text) {
     const std::size_t length = std::strlen(text);
     for (int32_t k = 0; k < kDigestCount; ++k) {
@@ -14,9 +95,74 @@ int32_t detectHashAlgorithm(const char* text) {
 
 bool isHexString(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
-        const char c = *p;
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) return false;
+        if (!isHexDigit(*p)) return false;
     }
     return true;
+}
+
+PastedDigest readPastedDigest(const std::string& text) {
+    PastedDigest pasted;
+    const std::size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string::npos) {
+        pasted.problem = HashTextProblem::Empty;
+        return pasted;
+    }
+    const std::string trimmed = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+
+    const bool escaped = trimmed[0] == '\\';
+    const std::string body = escaped ? trimmed.substr(1) : trimmed;
+    Line line;
+    bool namesAlgorithm = false;
+    if (readTaggedLine(body, line) || readGnuLine(body, line)) {
+        pasted.digest = line.digest;
+        pasted.fileName = escaped ? unescapeName(line.name) : line.name;
+        namesAlgorithm = !line.algorithmName.empty();
+        if (namesAlgorithm) pasted.namedAlgorithm = rowNamedInLine(line.algorithmName);
+    } else {
+        pasted.digest = trimmed;
+    }
+
+    // A line's name chooses the algorithm; a name the table lacks chooses
+    // none, so that a SHA3-256 line is never taken for SHA-256 by its length.
+    if (namesAlgorithm) {
+        pasted.algorithm = pasted.namedAlgorithm;
+        if (pasted.algorithm == -1) {
+            pasted.problem = HashTextProblem::UnknownAlgorithm;
+            return pasted;
+        }
+    } else {
+        pasted.algorithm = detectHashAlgorithm(pasted.digest.c_str());
+    }
+    // A NUL inside the text would end the digest early for the C string
+    // tests, so it is looked for explicitly.
+    const bool hex = pasted.digest.find('\0') == std::string::npos && isHexString(pasted.digest.c_str());
+    if (!hex) {
+        pasted.problem = HashTextProblem::NotHexadecimal;
+    } else if (pasted.algorithm == -1) {
+        pasted.problem = HashTextProblem::UnknownLength;
+    }
+    return pasted;
+}
+
+const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm) {
+    switch (pasted.problem) {
+        case HashTextProblem::Empty:
+            return kEmpty;
+        case HashTextProblem::UnknownAlgorithm:
+            return kUnknownAlgorithm;
+        case HashTextProblem::NotHexadecimal:
+            return kNotHexadecimal;
+        case HashTextProblem::UnknownLength:
+            return kUnknownLength;
+        case HashTextProblem::None:
+            break;
+    }
+    const bool sameRow = pasted.namedAlgorithm == -1 || pasted.namedAlgorithm == algorithm;
+    if (!sameRow || pasted.digest.size() != digestAt(algorithm).hexDigits) return kLengthMismatch;
+    return nullptr;
+}
+
+std::string lastPathComponent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }

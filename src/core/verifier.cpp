@@ -1,8 +1,10 @@
 #include "verifier.h"
 #include "verifier_seam.h"
 
+#include "digests.h"
 #include "file_map.h"
 #include "file_utils.h"
+#include "hash_text.h"
 #include "owned.h"
 
 #include <openssl/err.h>
@@ -191,11 +193,19 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
     return toHex(value, length);
 }
 
-VerificationOutput verifyHash(const std::string& path, const std::string& expectedHex, const std::string& digestName) {
-    const std::string computed = computeHash(path, digestName);
+VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName) {
+    const Digest* digest = digestNamed(digestName);
+    if (digest == nullptr) return {VerificationStatus::FileError, kReadFailed};
+    // A verdict against the file needs a digest to hold it against: text
+    // that is none is told so before the file is even opened.
+    const PastedDigest expected = readPastedDigest(expectedText);
+    if (const char* wrong = hashTextProblem(expected, static_cast<int32_t>(digest - kDigests))) {
+        return {VerificationStatus::HashTextInvalid, wrong};
+    }
+    const std::string computed = computeHash(path, digest->opensslName);
     if (computed.empty()) return {VerificationStatus::FileError, kReadFailed};
-    if (toLower(expectedHex) == toLower(computed)) return {VerificationStatus::Success, kHashMatches};
-    return {VerificationStatus::HashMismatch, kHashMismatch};
+    if (toLower(expected.digest) == computed) return {VerificationStatus::Success, kHashMatches, computed};
+    return {VerificationStatus::HashMismatch, kHashMismatch, computed};
 }
 
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,

@@ -23,6 +23,7 @@ ImU32 packed(const ImVec4& colour) { return ImGui::ColorConvertFloat4ToU32(colou
 void resetApplicationState() {
     resetSelection();
     outputMessage.clear();
+    outputDetail.clear();
     lastResult = kNoVerdict;
     std::memset(expectedHash, 0, sizeof expectedHash);
     userOverrodeAlgorithm = false;

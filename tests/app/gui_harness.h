@@ -72,7 +72,7 @@ inline int32_t resultCode(VerificationStatus status) { return static_cast<int32_
 
 // The application state is global and lives across tests. Puts it back as
 // the process starts it: no selection (resetSelection, as start-up does), no
-// result line and the no-verdict code, an empty digest field with the
+// result line (nor a detail under it) and the no-verdict code, an empty digest field with the
 // algorithm recognised from it, no judged inputs.
 void resetApplicationState();
 

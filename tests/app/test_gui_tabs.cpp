@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "digests.h"
+#include "file_map_seam.h"
 #include "globals.h"
 #include "gui_harness.h"
 #include "stand_in_dialog.h"
@@ -57,6 +59,16 @@ protected:
     bool shownIn(const std::string& text, const ImVec4& colour) {
         const DrawnText* t = ui.findText(text);
         return t != nullptr && t->colour == packed(colour);
+    }
+    // Where text is drawn under the tab panel (the result line and the line
+    // under it), top to bottom; -1 when it is not drawn there.
+    float yBelowPanel(const std::string& text, const ImVec4& colour) {
+        Box panel{};
+        if (!ui.boundsOfColour(kTabPanelFill, panel)) return -1;
+        for (const DrawnText& t : ui.texts()) {
+            if (t.text == text && t.colour == packed(colour) && t.pos.y > panel.max.y) return t.pos.y;
+        }
+        return -1;
     }
     bool quitQueued() {
         SDL_PumpEvents();
@@ -136,7 +148,7 @@ TEST_F(Tabs, TypedDigestOfEveryLengthIsKeptWholeAndRecognised) {
 TEST_F(Tabs, TextThatIsNotHexadecimalIsFlaggedWhateverItsLength) {
     const ImVec4 pink(1.0f, 0.4f, 0.4f, 1.0f);
     const std::string cases[] = {
-        std::string(31, 'a') + "g", std::string(63, '0') + " ", "0x" + std::string(62, 'f'),
+        std::string(31, 'a') + "g", std::string(31, '0') + " " + std::string(32, '0'), "0x" + std::string(62, 'f'),
         std::string(126, 'A') + "\xc3\xa9", "g",
     };
     for (const std::string& text : cases) {
@@ -174,7 +186,7 @@ TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
          VerificationStatus::Success},
         {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kResultRed,
          VerificationStatus::HashMismatch},
-        {abc, "", "Hash mismatch. File may have been modified.", kResultRed, VerificationStatus::HashMismatch},
+        {abc, "", "Enter the expected hash first.", kResultAmber, VerificationStatus::HashTextInvalid},
         {"", kAbcSha256, "Failed to read file.", kResultAmber, VerificationStatus::FileError},
     };
     for (const auto& c : cases) {
@@ -187,6 +199,163 @@ TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
         ui.frame();
         EXPECT_TRUE(shownIn(c.message, c.colour)) << c.message;
     }
+}
+
+int gLooks = 0;
+void countLook(const std::string&) { ++gLooks; }
+
+// Text as people paste it, through the clipboard into the field: what the
+// field holds, what it says under it, which algorithm it chooses, and the
+// verdict with the computed digest under it. Text that is no digest of the
+// algorithm in use gets an amber sentence, and no file is opened for it.
+TEST_F(Tabs, PastedTextIsReadAsTheDigestItHolds) {
+    const std::string abc = dir.write("abc.txt", "abc");
+    const std::string md5 = "900150983cd24fb0d6963f7d28e17f72";
+    const std::string sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+    const std::string sha256 = kAbcSha256;
+    const std::string sha512 =
+        "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+        "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+    // A checksum line of exactly 4096 bytes, for a file deep in a tree.
+    const std::string deepLine = sha256 + "  /" + std::string(4096 - 64 - 3 - 8, 'p') + "/abc.txt";
+    const std::string tooLong = sha256 + std::string(5000 - 64, ' ');
+    const ImVec4 pink(1.0f, 0.4f, 0.4f, 1.0f), orange(1.0f, 0.6f, 0.2f, 1.0f);
+    const char* const kMatch = "Hash matches. File integrity verified.";
+    const char* const kLengthMismatch = "Length does not match selected algorithm";
+    const struct {
+        const char* what;
+        std::string pasted;
+        const char* tick;        // a box ticked by hand after the paste, or nullptr
+        std::string fieldHolds;  // what the field keeps of the paste
+        const char* message;     // under the field, or nullptr
+        std::string nameWarning; // or ""
+        const char* algorithm;   // chosen, as the label shows it
+        const char* result;
+        VerificationStatus status;
+    } cases[] = {
+        {"trailing space", sha256 + " ", nullptr, sha256 + " ", nullptr, "", "SHA-256", kMatch,
+         VerificationStatus::Success},
+        {"leading spaces", "  " + upper(sha256), nullptr, "  " + upper(sha256), nullptr, "", "SHA-256", kMatch,
+         VerificationStatus::Success},
+        // A single-line field drops tabs and line breaks from a paste.
+        {"tab and CRLF", "\t" + sha1 + "\r\n", nullptr, sha1, nullptr, "", "SHA-1", kMatch, VerificationStatus::Success},
+        {"sha256sum line", sha256 + "  abc.txt\n", nullptr, sha256 + "  abc.txt", nullptr, "", "SHA-256", kMatch,
+         VerificationStatus::Success},
+        {"binary mode, a path", md5 + " *dl/abc.txt", nullptr, md5 + " *dl/abc.txt", nullptr, "", "MD5", kMatch,
+         VerificationStatus::Success},
+        {"line for another file", sha256 + "  ubuntu.iso", nullptr, sha256 + "  ubuntu.iso", nullptr,
+         "This line is for ubuntu.iso, not for the selected file.", "SHA-256", kMatch, VerificationStatus::Success},
+        {"escaped name", "\\" + sha256 + "  a\\\\b.txt", nullptr, "\\" + sha256 + "  a\\\\b.txt", nullptr,
+         "This line is for a\\b.txt, not for the selected file.", "SHA-256", kMatch, VerificationStatus::Success},
+        {"BSD MD5", "MD5 (abc.txt) = " + md5, nullptr, "MD5 (abc.txt) = " + md5, nullptr, "", "MD5", kMatch,
+         VerificationStatus::Success},
+        {"BSD SHA1", "SHA1 (abc.txt) = " + sha1, nullptr, "SHA1 (abc.txt) = " + sha1, nullptr, "", "SHA-1", kMatch,
+         VerificationStatus::Success},
+        {"BSD SHA256", "SHA256 (abc.txt) = " + sha256, nullptr, "SHA256 (abc.txt) = " + sha256, nullptr, "",
+         "SHA-256", kMatch, VerificationStatus::Success},
+        {"BSD SHA512", "SHA512 (abc.txt) = " + sha512, nullptr, "SHA512 (abc.txt) = " + sha512, nullptr, "",
+         "SHA-512", kMatch, VerificationStatus::Success},
+        {"openssl dgst line", "SHA2-256(abc.txt)= " + sha256, nullptr, "SHA2-256(abc.txt)= " + sha256, nullptr, "",
+         "SHA-256", kMatch, VerificationStatus::Success},
+        {"129 bytes", sha512 + " ", nullptr, sha512 + " ", nullptr, "", "SHA-512", kMatch, VerificationStatus::Success},
+        {"4 KiB line", deepLine, nullptr, deepLine, nullptr, "", "SHA-256", kMatch, VerificationStatus::Success},
+        {"over 4 KiB", tooLong, nullptr, tooLong.substr(0, 4096), nullptr, "", "SHA-256", kMatch,
+         VerificationStatus::Success},
+        {"another digest", md5.substr(1) + "0", nullptr, md5.substr(1) + "0", nullptr, "", "MD5",
+         "Hash mismatch. File may have been modified.", VerificationStatus::HashMismatch},
+        {"empty", "", nullptr, "", nullptr, "", "MD5", "Enter the expected hash first.",
+         VerificationStatus::HashTextInvalid},
+        {"0x prefix", "0x" + sha256, nullptr, "0x" + sha256, "Hash must be hexadecimal", "", "MD5",
+         "Hash must be hexadecimal", VerificationStatus::HashTextInvalid},
+        {"33 digits", md5 + "0", nullptr, md5 + "0", "Unknown hash length", "", "MD5", "Unknown hash length",
+         VerificationStatus::HashTextInvalid},
+        {"SHA-512 while SHA-1 is ticked", sha512, "SHA-1", sha512, kLengthMismatch, "", "SHA-1", kLengthMismatch,
+         VerificationStatus::HashTextInvalid},
+        {"SHA-1 while SHA-256 is ticked", sha1, "SHA-256", sha1, kLengthMismatch, "", "SHA-256", kLengthMismatch,
+         VerificationStatus::HashTextInvalid},
+    };
+    select(abc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts in the automatic mode on MD5, with the field empty.
+        std::memset(expectedHash, 0, sizeof expectedHash);
+        ui.clickText("MD5");
+        userOverrodeAlgorithm = false;
+        ui.frame();
+
+        ImGui::SetClipboardText(c.pasted.c_str());
+        ui.click(hashFieldEnd());
+        ui.pressKey(ImGuiKey_V, true);
+        ui.click(ImVec2(1100, 780));  // elsewhere, so the field lets go of its text
+        if (c.tick != nullptr) ui.clickText(c.tick);
+        ui.frame();
+        EXPECT_EQ(std::string(expectedHash), c.fieldHolds);
+        EXPECT_EQ(shownAlgorithm(), c.algorithm) << ui.dump();
+        EXPECT_TRUE(ui.shows(c.tick != nullptr ? "(manual)" : "(auto)"));
+        for (const char* message : {"Hash must be hexadecimal", "Unknown hash length", kLengthMismatch}) {
+            const bool wanted = c.message != nullptr && std::strcmp(message, c.message) == 0;
+            const ImVec4& colour = message == std::string("Hash must be hexadecimal") ? pink : orange;
+            EXPECT_EQ(shownIn(message, colour), wanted) << message << "\n" << ui.dump();
+        }
+        if (!c.nameWarning.empty()) {
+            EXPECT_TRUE(shownIn(c.nameWarning, orange)) << ui.dump();
+        }
+        EXPECT_FALSE(ui.shows("This line is for abc.txt, not for the selected file."));
+        EXPECT_EQ(ui.shows("The text was cut to the 4096 characters the field holds."), c.pasted.size() > 4096)
+            << ui.dump();
+
+        gLooks = 0;
+        platform::TestSeam::setLookedHook(countLook);
+        ui.clickText("Verify Hash");
+        platform::TestSeam::setLookedHook(nullptr);
+        ui.frame();
+        const bool compared = c.status != VerificationStatus::HashTextInvalid;
+        EXPECT_EQ(gLooks, compared ? 1 : 0);
+        EXPECT_EQ(lastResult, resultCode(c.status));
+        const ImVec4& colour = c.status == VerificationStatus::Success        ? kResultGreen
+                               : c.status == VerificationStatus::HashMismatch ? kResultRed
+                                                                              : kResultAmber;
+        const float line = yBelowPanel(c.result, colour);
+        ASSERT_GE(line, 0.0f) << ui.dump();
+        // The computed digest stands under the result line after a comparison.
+        std::string computed;
+        for (const Digest& d : kDigests) {
+            if (compared && c.algorithm == std::string(d.label)) computed = Verifier::computeHash(abc, d.opensslName);
+        }
+        EXPECT_EQ(outputDetail, computed);
+        if (compared) {
+            const float under = yBelowPanel(computed, ImGui::GetStyle().Colors[ImGuiCol_Text]);
+            EXPECT_GT(under, line) << ui.dump();
+            EXPECT_LT(under - line, 2 * ImGui::GetTextLineHeightWithSpacing());
+        }
+    }
+}
+
+// The computed digest can be selected and copied, and not edited.
+TEST_F(Tabs, ComputedDigestCanBeCopiedNotEdited) {
+    select(dir.write("abc.txt", "abc"));
+    std::strcpy(expectedHash, std::string(kAbcSha256).replace(0, 1, "c").c_str());
+    ui.frame();
+    ui.clickText("Verify Hash");
+    ui.frame();
+    ASSERT_EQ(outputDetail, kAbcSha256);
+    const DrawnText* shown = nullptr;
+    for (const DrawnText& t : ui.texts()) {
+        if (t.text == kAbcSha256) shown = &t;
+    }
+    ASSERT_NE(shown, nullptr) << ui.dump();
+    const ImVec2 onIt(shown->pos.x + 20, shown->pos.y + 5);
+    ImGui::SetClipboardText("");
+    ui.click(onIt);
+    ui.pressKey(ImGuiKey_A, true);
+    ui.pressKey(ImGuiKey_C, true);
+    EXPECT_STREQ(ImGui::GetClipboardText(), kAbcSha256);
+    ui.type("0");
+    ui.pressKey(ImGuiKey_Backspace);
+    ui.frame();
+    EXPECT_EQ(outputDetail, kAbcSha256);
+    EXPECT_TRUE(ui.shows(kAbcSha256));
+    EXPECT_TRUE(shownIn("Hash mismatch. File may have been modified.", kResultRed));
 }
 
 TEST_F(Tabs, ExitOnTheHashTabQueuesAQuitRequest) {
@@ -438,12 +607,16 @@ TEST_F(SignatureTab, VerdictGivesWayWhenAnInputChanges) {
             ui.frame();
             if (c.kept) {
                 EXPECT_TRUE(shownIn(verdict, green ? kResultGreen : kResultRed)) << ui.dump();
+                EXPECT_EQ(outputDetail, c.tab == Hash ? kAbcSha256 : "");
                 EXPECT_EQ(lastResult, static_cast<int32_t>(green ? VerificationStatus::Success
                                                                  : c.tab == Hash ? VerificationStatus::HashMismatch
                                                                                  : VerificationStatus::SignatureInvalid));
                 continue;
             }
             EXPECT_FALSE(ui.shows(verdict)) << ui.dump();
+            // The computed digest goes with the verdict it belonged to.
+            EXPECT_EQ(outputDetail, "");
+            EXPECT_EQ(yBelowPanel(kAbcSha256, ImGui::GetStyle().Colors[ImGuiCol_Text]), -1) << ui.dump();
             EXPECT_EQ(outputMessage, c.after);
             EXPECT_EQ(lastResult, kNoVerdict);
             if (!c.after.empty()) {

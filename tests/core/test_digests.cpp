@@ -17,6 +17,13 @@ TEST(DigestTable, EachRowIsTheDigestOpenSslComputes) {
         EXPECT_EQ(static_cast<std::size_t>(EVP_MD_get_size(md)) * 2, d.hexDigits) << d.opensslName;
         lengths.insert(d.hexDigits);
         labels.insert(d.label);
+        // The names checksum lines give it are OpenSSL's names for it too.
+        for (const char* lineName : d.lineNames) {
+            if (lineName == nullptr) continue;
+            const EVP_MD* named = EVP_get_digestbyname(lineName);
+            ASSERT_NE(named, nullptr) << lineName;
+            EXPECT_EQ(EVP_MD_get_type(named), EVP_MD_get_type(md)) << lineName;
+        }
     }
     // Recognition by length needs one row per length.
     EXPECT_EQ(lengths.size(), std::size(kDigests));

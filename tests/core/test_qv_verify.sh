@@ -38,8 +38,18 @@ for form in "hash NOSUCH $dir/abc" "hash SHA-256 $dir/abc" "check $dir/abc $abc_
     fi
 done
 
-expect "check, match" "0 Hash matches. File integrity verified." 0 "$qv" check "$dir/abc" "$abc_sha256_upper" SHA256
-expect "check, mismatch" "1 Hash mismatch. File may have been modified." 1 "$qv" check "$dir/abc" "${abc_sha256%?}0" SHA256
+# A comparison prints the computed digest on a second line.
+expect "check, match" "0 Hash matches. File integrity verified.
+$abc_sha256" 0 "$qv" check "$dir/abc" "$abc_sha256_upper" SHA256
+expect "check, mismatch" "1 Hash mismatch. File may have been modified.
+$abc_sha256" 1 "$qv" check "$dir/abc" "${abc_sha256%?}0" SHA256
+expect "check, sha256sum line" "0 Hash matches. File integrity verified.
+$abc_sha256" 0 "$qv" check "$dir/abc" "$(cd "$dir" && sha256sum abc) " SHA256
+# Text that is no digest of ALGO's length: its own status, one line, never a mismatch.
+expect "check, empty" "5 Enter the expected hash first." 5 "$qv" check "$dir/abc" "" SHA256
+expect "check, SHA-1 length" "5 Length does not match selected algorithm" 5 \
+    "$qv" check "$dir/abc" "${abc_sha256:0:40}" SHA256
+expect "check, not hexadecimal" "5 Hash must be hexadecimal" 5 "$qv" check "$dir/abc" "0x${abc_sha256}" SHA256
 
 openssl genpkey -algorithm ed25519 -out "$dir/key.pem" 2>/dev/null &&
     openssl pkey -in "$dir/key.pem" -pubout -out "$dir/pub.pem" &&

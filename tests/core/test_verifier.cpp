@@ -58,6 +58,10 @@ const char* const kKeyLoadFailed = "Failed to load public key.";
 const char* const kSignatureValid = "Signature valid. File is authentic.";
 const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 const char* const kVerifyError = "Error during signature verification.";
+// Whole digests for the checks that are about the file: the engine opens a
+// file only when there is a digest to compare with it.
+const std::string kSomeSha256(64, '0');
+const std::string kSomeSha512(128, '0');
 
 constexpr uint64_t kHashLimit = 64424509440ULL;
 constexpr uint64_t kSignedDataLimit = 10737418240ULL;
@@ -166,36 +170,77 @@ TEST(ComputeHash, PieceBoundariesMatchOneShotDigest) {
     }
 }
 
-TEST(VerifyHash, ComparisonIsCaseInsensitiveAndOtherwiseExact) {
+int gLooks = 0;
+void countLook(const std::string&) { ++gLooks; }
+
+// Text as people paste it. Only a whole digest of the algorithm in use is
+// compared, letter case aside, and the computed digest comes back with the
+// verdict; any other text is told what is wrong with it, and no file is
+// opened for it.
+TEST(VerifyHash, OnlyAWholeDigestIsComparedAndNoFileIsOpenedForOtherText) {
     TempDir dir;
-    const std::string path = dir.write("abc", "abc");
+    const std::string path = dir.write("abc.txt", "abc");
     const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string sha512 =
+        "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+        "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
     std::string upper = digest, mixed = digest, separated, changed = digest;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[i])));
     for (size_t i = 0; i < digest.size(); i += 2) separated += (i ? ":" : "") + digest.substr(i, 2);
     changed[63] = '0';
+    const std::string longPath = "/srv/" + std::string(4000, 'p') + "/abc.txt";
     struct Case {
         std::string expected;
+        const char* algorithm;
         VerificationStatus status;
         const char* message;
     };
     const Case cases[] = {
-        {digest, VerificationStatus::Success, kHashMatches},
-        {upper, VerificationStatus::Success, kHashMatches},
-        {mixed, VerificationStatus::Success, kHashMatches},
-        {digest + " ", VerificationStatus::HashMismatch, kHashMismatch},
-        {" " + digest, VerificationStatus::HashMismatch, kHashMismatch},
-        {"0x" + digest, VerificationStatus::HashMismatch, kHashMismatch},
-        {separated, VerificationStatus::HashMismatch, kHashMismatch},
-        {digest.substr(0, 63), VerificationStatus::HashMismatch, kHashMismatch},
-        {changed, VerificationStatus::HashMismatch, kHashMismatch},
-        {"", VerificationStatus::HashMismatch, kHashMismatch},
+        {digest, "SHA256", VerificationStatus::Success, kHashMatches},
+        {upper, "SHA256", VerificationStatus::Success, kHashMatches},
+        {mixed, "SHA256", VerificationStatus::Success, kHashMatches},
+        {digest + " ", "SHA256", VerificationStatus::Success, kHashMatches},
+        {" \t" + digest + "\r\n", "SHA256", VerificationStatus::Success, kHashMatches},
+        {digest + "  abc.txt\n", "SHA256", VerificationStatus::Success, kHashMatches},
+        {upper + " *other.txt", "SHA256", VerificationStatus::Success, kHashMatches},
+        {digest + "  " + longPath, "SHA256", VerificationStatus::Success, kHashMatches},
+        {"SHA256 (abc.txt) = " + digest, "SHA256", VerificationStatus::Success, kHashMatches},
+        {"SHA2-256(abc.txt)= " + digest, "SHA256", VerificationStatus::Success, kHashMatches},
+        {sha512 + "\n", "SHA512", VerificationStatus::Success, kHashMatches},  // 129 bytes
+        {changed, "SHA256", VerificationStatus::HashMismatch, kHashMismatch},
+        {changed + "  abc.txt", "SHA256", VerificationStatus::HashMismatch, kHashMismatch},
+        {"", "SHA256", VerificationStatus::HashTextInvalid, "Enter the expected hash first."},
+        {" \n", "SHA256", VerificationStatus::HashTextInvalid, "Enter the expected hash first."},
+        {"0x" + digest, "SHA256", VerificationStatus::HashTextInvalid, "Hash must be hexadecimal"},
+        {separated, "SHA256", VerificationStatus::HashTextInvalid, "Hash must be hexadecimal"},
+        {digest.substr(0, 32) + " " + digest.substr(32), "SHA256", VerificationStatus::HashTextInvalid,
+         "Hash must be hexadecimal"},
+        {digest.substr(0, 63), "SHA256", VerificationStatus::HashTextInvalid, "Unknown hash length"},
+        {"SHA3-256 (abc.txt) = " + digest, "SHA256", VerificationStatus::HashTextInvalid, "Unknown hash algorithm"},
+        // A digest of another algorithm's length, or a line of another
+        // algorithm, while the algorithm was chosen by hand.
+        {sha512, "SHA1", VerificationStatus::HashTextInvalid, "Length does not match selected algorithm"},
+        {digest.substr(0, 40), "SHA256", VerificationStatus::HashTextInvalid,
+         "Length does not match selected algorithm"},
+        {"SHA256 (abc.txt) = " + digest, "SHA512", VerificationStatus::HashTextInvalid,
+         "Length does not match selected algorithm"},
     };
+    platform::TestSeam::setLookedHook(countLook);
     for (const Case& c : cases) {
-        SCOPED_TRACE("expected \"" + c.expected + "\"");
-        expectOutcome(Verifier::verifyHash(path, c.expected, "SHA256"), c.status, c.message);
+        SCOPED_TRACE("expected \"" + c.expected.substr(0, 100) + "\" with " + c.algorithm);
+        gLooks = 0;
+        const VerificationOutput out = Verifier::verifyHash(path, c.expected, c.algorithm);
+        expectOutcome(out, c.status, c.message);
+        if (c.status == VerificationStatus::HashTextInvalid) {
+            EXPECT_EQ(gLooks, 0) << "a file was opened for text that is no digest";
+            EXPECT_EQ(out.detail, "");
+        } else {
+            EXPECT_EQ(gLooks, 1);
+            EXPECT_EQ(out.detail, std::string(c.algorithm) == "SHA512" ? sha512 : digest);
+        }
     }
+    platform::TestSeam::setLookedHook(nullptr);
 }
 
 TEST(VerifyHash, EveryFailureIsFileError) {
@@ -244,7 +289,7 @@ TEST(ComputeHash, OneByteOverSixtyGiBIsRefusedBeforeAnyRead) {
     // Reading 60 GiB of hole would take minutes; the refusal takes none.
     const std::string path = sparseFile(dir, "huge", kHashLimit + 1);
     EXPECT_EQ(Verifier::computeHash(path, "SHA256"), "");
-    expectOutcome(Verifier::verifyHash(path, "", "SHA256"), VerificationStatus::FileError, kReadFailed);
+    expectOutcome(Verifier::verifyHash(path, kSomeSha256, "SHA256"), VerificationStatus::FileError, kReadFailed);
 }
 
 int gReachedRead = 0;
@@ -785,7 +830,7 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
         {"data", Verifier::verifySignature(fifo, s.signature, s.publicKey), kReadFailed},
         {"signature", Verifier::verifySignature(s.data, fifo, s.publicKey), kSignatureReadFailed},
         {"key", Verifier::verifySignature(s.data, s.signature, fifo), kKeyOpenFailed},
-        {"digest", Verifier::verifyHash(fifo, "", "SHA256"), kReadFailed},
+        {"digest", Verifier::verifyHash(fifo, kSomeSha256, "SHA256"), kReadFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
@@ -862,7 +907,7 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
             const size_t descriptors = openDescriptors();
 #endif
             platform::TestSeam::setLookedHook(replaceAfterLook);
-            const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, "", "SHA256")
+            const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, kSomeSha256, "SHA256")
                                                     : Verifier::verifySignature(s.data, s.signature, s.publicKey);
             platform::TestSeam::setLookedHook(nullptr);
             expectOutcome(out, VerificationStatus::FileError, c.message);
@@ -924,7 +969,7 @@ TEST_F(Signatures, ReadThatWouldWaitIsAFailure) {
         std::function<VerificationOutput()> check;
         const char* message;
     } cases[] = {
-        {"digest", rsa.data, [&] { return Verifier::verifyHash(rsa.data, "", "SHA512"); }, kReadFailed},
+        {"digest", rsa.data, [&] { return Verifier::verifyHash(rsa.data, kSomeSha512, "SHA512"); }, kReadFailed},
         {"streamed data", rsa.data, [&] { return Verifier::verifySignature(rsa.data, rsa.signature, rsa.publicKey); },
          kReadFailed},
         {"data read whole", ed.data, [&] { return Verifier::verifySignature(ed.data, ed.signature, ed.publicKey); },

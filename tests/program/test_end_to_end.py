@@ -1,6 +1,6 @@
 """The real program used as a person uses it, on a private X server: files
 dropped through XDND and chosen through the real zenity, digests and paths
-typed with xdotool, buttons clicked. Every outcome is read from the window's
+typed with xdotool or pasted from the X clipboard, buttons clicked. Every outcome is read from the window's
 pixels and from the program's exit status."""
 
 import hashlib
@@ -33,12 +33,16 @@ class EndToEnd(unittest.TestCase):
         self.folder = program_copy(EXE)
         self.files = tempfile.mkdtemp(prefix="quorvanta-e2e-")
         self.proc = None
+        self.clipboard = None
         self.x = XSession()
 
     def tearDown(self):
         if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if self.clipboard is not None:
+            self.clipboard.kill()
+            self.clipboard.wait()
         if self.proc is not None:
             self.stderr.close()
         self.x.close()
@@ -148,6 +152,25 @@ class EndToEnd(unittest.TestCase):
                 capture.count_changed(self.before, BELOW_PANEL) > 300 and
                 capture.count_changed(self.before, ICON_SQUARE) > 500)
 
+    def copy_to_clipboard(self, text):
+        """Puts text on the X clipboard, as copying it in another program
+        does: xclip owns the selection and hands the text to whoever asks,
+        until the test ends."""
+        self.clipboard = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
+                                          env=self.x.env, stdin=subprocess.PIPE,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.clipboard.stdin.write(text.encode())
+        self.clipboard.stdin.close()
+        deadline = time.monotonic() + 10
+        while True:
+            held = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x.env,
+                                  capture_output=True, timeout=10).stdout
+            if held == text.encode():
+                return
+            if time.monotonic() > deadline:
+                self.fail(f"the clipboard holds {held!r}, not {text!r}")
+            time.sleep(0.1)
+
     def drop(self, path):
         drag_paths(self.x.name, self.wid, [path])
 
@@ -219,6 +242,30 @@ class EndToEnd(unittest.TestCase):
                         "the typed digest to replace the old one")
         self.click(VERIFY_HASH)
         self.wait_for_result("red", "a digest that differs in its last digit")
+
+        self.click(EXIT_HASH)
+        self.assert_ends_cleanly()
+
+    def test_sha256sum_line_pasted_from_the_clipboard(self):
+        """A line of a SHA256SUMS file, as people copy it, name and line
+        break included, pasted with ctrl+v: its digest is compared."""
+        data = self.write("release 1.0.tar", b"the release's bytes\n" * 300)
+        line = subprocess.run(["sha256sum", os.path.basename(data)], cwd=self.files, check=True,
+                              capture_output=True, text=True, timeout=30).stdout
+        self.assertRegex(line, r"^[0-9a-f]{64}  release 1\.0\.tar\n$")
+        self.start()
+        self.drop(data)
+        self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
+
+        self.copy_to_clipboard(line)
+        self.click(HASH_FIELD)
+        self.press("ctrl+v")
+        # The whole line lands in the field: its text runs on past the 64
+        # characters of a bare digest.
+        self.wait_until(lambda c: c.count(HASH_FIELD_BEYOND_64, lambda p: min(p) > 200) > 100,
+                        "the pasted line in the field")
+        self.click(VERIFY_HASH)
+        self.wait_for_result("green", "the pasted sha256sum line")
 
         self.click(EXIT_HASH)
         self.assert_ends_cleanly()
