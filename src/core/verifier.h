@@ -11,6 +11,7 @@ enum class VerificationStatus : int32_t {
     SignatureInvalid = 2,
     FileError = 3,
     CryptoError = 4,
+    FileChanged = 6,
 };
 
 struct VerificationOutput {
