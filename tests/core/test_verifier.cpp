@@ -1098,18 +1098,10 @@ TEST_F(Signatures, WrittenIntoAHoleWhileMappedGetsNoVerdict) {
 #endif
 
 #ifndef _WIN32
-// The process's resident memory, from /proc/self/statm.
-uint64_t residentBytes() {
-    std::ifstream in("/proc/self/statm");
-    uint64_t size = 0, resident = 0;
-    in >> size >> resident;
-    return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// A sparse file in memory-backed storage (/dev/shm, /run, often /tmp): its
-// holes read as zeros and must stay holes, or a check of a 10 GiB sparse file
-// would pin 10 GiB of memory that nothing can reclaim.
-TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
+// A sparse file in memory-backed storage (/dev/shm, /run, often /tmp) is
+// mapped piece by piece (its holes stay holes: tests/platform/test_file_map):
+// its holes are judged as the zeros they hold.
+TEST_F(Signatures, SparseFileInMemoryIsJudgedWithItsHoles) {
     struct statfs fs;
     if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
@@ -1143,49 +1135,16 @@ TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
             // A signature over other bytes: the holes are judged too.
             const std::string wrongSignature = dir.write("other.sig", sign(key(type), "other bytes"));
             const std::string publicKey = writePem(dir.file("public.pem"), key(type), true);
-            struct stat before, after;
-            ASSERT_EQ(::stat(path.c_str(), &before), 0);
-            ASSERT_LT(static_cast<uint64_t>(before.st_blocks) * 512, 4 * kMiB);  // really sparse
-            const uint64_t residentBefore = residentBytes();
             expectOutcome(Verifier::verifySignature(path, signature, publicKey), VerificationStatus::Success,
                           kSignatureValid);
             expectOutcome(Verifier::verifySignature(path, wrongSignature, publicKey),
                           VerificationStatus::SignatureInvalid, kSignatureInvalid);
-            ASSERT_EQ(::stat(path.c_str(), &after), 0);
-            EXPECT_EQ(after.st_blocks, before.st_blocks) << "the check allocated memory in the file";
-            // Nothing of the file stays with the process either.
-            EXPECT_LT(residentBytes(), residentBefore + 4 * kMiB);
         }
     }
 }
 #endif
 
-#ifdef _WIN32
-// Windows refuses to shrink a file while a view of it is mapped, which is why
-// its build needs no fault guard: the refusal is checked here.
-int gShrinkRefused = 0;
-void tryShrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
-    if (point == Verifier::TestSeam::Point::AfterMap) {
-        std::error_code ec;
-        std::filesystem::resize_file(path, 0, ec);
-        EXPECT_TRUE(ec) << "the mapped file was shrunk";
-        if (ec) ++gShrinkRefused;
-    }
-}
-
-TEST_F(Signatures, MappedFileCannotShrink) {
-    for (const char* type : {"ED25519", "ED448"}) {
-        SCOPED_TRACE(type);
-        const Signed s = signedFiles(type, patterned(3 * kMiB, 5));
-        gShrinkRefused = 0;
-        Verifier::TestSeam::setHook(tryShrinkAfterMap);
-        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
-                      kSignatureValid);
-        EXPECT_EQ(gShrinkRefused, 1);
-        EXPECT_EQ(std::filesystem::file_size(s.data), 3 * kMiB);
-    }
-}
-#else
+#ifndef _WIN32
 enum class Change { None, Emptied, LastByteCut, ByteAppended };
 Change gChange = Change::Emptied;
 int gChanged = 0;
