@@ -235,8 +235,11 @@ TEST(InputFileOpen, FifoSwappedInAfterTheLookIsNeverOpened) {
         const bool opened = file.open(path);
         platform::TestSeam::setLookedHook(nullptr);
         EXPECT_EQ(gSwaps, 1);
-        ASSERT_TRUE(opened);
-        EXPECT_EQ(readAll(file), "looked at");
+        // The file looked at, read as it was, whatever the name leads to now.
+        EXPECT_TRUE(opened);
+        if (opened) {
+            EXPECT_EQ(readAll(file), "looked at");
+        }
     }
 
     // A released writer would leave its open at once.
