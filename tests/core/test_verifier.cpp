@@ -670,17 +670,25 @@ void growBeforeRead(Verifier::TestSeam::Point point, const std::string& path) {
 // The 10 GiB limit for both ways of checking: on the size measured first, and
 // again on the size when reading starts (the file may have grown meanwhile).
 TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
+    // For the file that grows, a signature that Ed25519 refuses before it
+    // reads a byte of the message (its scalar is not below the group order):
+    // a check that went on over the grown file's mapping would end at once
+    // with a verdict, instead of digesting 10 GiB. A streamed check that went
+    // on is ended by the bound on reads.
+    const std::string refusedAtOnce = dir.write("refused.sig", std::string(64, '\xff'));
     for (const char* type : {"RSA", "ED25519"}) {
         const Signed s = signedFiles(type, "");
         const struct {
             const char* what;
             uint64_t size, growTo;
+            std::string signature;
             VerificationStatus status;
             const char* message;
         } cases[] = {
-            {"exactly 10 GiB", kSignedDataLimit, 0, VerificationStatus::Success, kSignatureValid},
-            {"one byte more", kSignedDataLimit + 1, 0, VerificationStatus::FileError, kTooLarge},
-            {"grown past it before reading", 3, kSignedDataLimit + 1, VerificationStatus::FileError, kTooLarge},
+            {"exactly 10 GiB", kSignedDataLimit, 0, s.signature, VerificationStatus::Success, kSignatureValid},
+            {"one byte more", kSignedDataLimit + 1, 0, s.signature, VerificationStatus::FileError, kTooLarge},
+            {"grown past it before reading", 3, kSignedDataLimit + 1, refusedAtOnce, VerificationStatus::FileError,
+             kTooLarge},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(type) + ", " + c.what);
@@ -690,7 +698,7 @@ TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
             gReads = 0;
             Verifier::TestSeam::setHook(growBeforeRead);
             platform::TestSeam::setReadHook(countReads);
-            const VerificationOutput out = Verifier::verifySignature(data, s.signature, s.publicKey);
+            const VerificationOutput out = Verifier::verifySignature(data, c.signature, s.publicKey);
             platform::TestSeam::setReadHook(nullptr);
             Verifier::TestSeam::setHook(nullptr);
             expectOutcome(out, c.status, c.message);
