@@ -162,6 +162,12 @@ ReadOnlyMap::~ReadOnlyMap() {
 
 namespace {
 
+// Reading anonymous memory maps the one page of zeros, unless the range may
+// take transparent huge pages: with those always on and their zero page
+// turned off (/sys/kernel/mm/transparent_hugepage/use_zero_page), every read
+// would allocate 2 MiB. Only advice: a refusal leaves the system's default.
+void readsAsSharedZeros(void* begin, size_t length) { (void)::madvise(begin, length, MADV_NOHUGEPAGE); }
+
 // File systems that keep files in memory: reading a hole through a mapping of
 // such a file fills the hole in, with memory nobody can reclaim while the
 // file exists.
@@ -196,6 +202,7 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
     if (base == MAP_FAILED) return false;
     data_ = base;
     length_ = size;  // from here on the destructor unmaps every piece
+    readsAsSharedZeros(base, size);
 
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     uint64_t at = 0;
@@ -253,6 +260,7 @@ void onBusError(int signalNumber, siginfo_t* info, void*) {
         gGuardMappings = gGuardMappings + 1;
         if (::mmap(const_cast<unsigned char*>(gGuardBegin), static_cast<size_t>(gGuardEnd - gGuardBegin), PROT_READ,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            readsAsSharedZeros(const_cast<unsigned char*>(gGuardBegin), static_cast<size_t>(gGuardEnd - gGuardBegin));
             gGuardFaulted = 1;
             errno = savedErrno;
             return;
