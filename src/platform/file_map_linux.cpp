@@ -235,16 +235,16 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 // A mapped file that shrinks, or whose pages cannot be read from the device,
 // raises SIGBUS on access. The guard installs a handler for the one call it
 // wraps (the previous one is put back afterwards). At the first fault the
-// handler replaces the whole view with anonymous memory in one call, and lets
+// handler replaces the whole view with anonymous memory, and lets
 // the check run to its end over zeros, which fault no more; the outcome is
-// then Faulted, whatever the check said. One call over exactly the view's
-// range never splits a mapping outside it, so it needs no mapping beyond
-// those the view already had (it cannot fail for a process at its limit of
-// mappings), and the rest of the check reads the system's one page of zeros,
-// at the speed of memory. Nothing jumps out of OpenSSL, so nothing it
-// allocated is lost. A fault raised while SIGBUS is blocked is not delivered
-// but kills the process, and the mask is inherited through exec: the guard
-// unblocks it for the call and puts the caller's mask back after.
+// then Faulted, whatever the check said. One mapping over exactly the view's
+// range splits nothing, so the process ends up with no more mappings than the
+// view had (at its limit of mappings, where the system refuses even that, the
+// view is unmapped first), and the rest of the check reads the system's one
+// page of zeros, at the speed of memory. Nothing jumps out of OpenSSL, so
+// nothing it allocated is lost. A fault raised while SIGBUS is blocked is not
+// delivered but kills the process, and the mask is inherited through exec:
+// the guard unblocks it for the call and puts the caller's mask back after.
 namespace {
 
 volatile sig_atomic_t gGuardArmed = 0;
@@ -257,10 +257,23 @@ void onBusError(int signalNumber, siginfo_t* info, void*) {
     const int savedErrno = errno;
     const auto* address = static_cast<const unsigned char*>(info->si_addr);
     if (gGuardArmed && info->si_code > 0 && address >= gGuardBegin && address < gGuardEnd) {
+        void* view = const_cast<unsigned char*>(gGuardBegin);
+        const size_t length = static_cast<size_t>(gGuardEnd - gGuardBegin);
         gGuardMappings = gGuardMappings + 1;
-        if (::mmap(const_cast<unsigned char*>(gGuardBegin), static_cast<size_t>(gGuardEnd - gGuardBegin), PROT_READ,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-            readsAsSharedZeros(const_cast<unsigned char*>(gGuardBegin), static_cast<size_t>(gGuardEnd - gGuardBegin));
+        void* zeros = ::mmap(view, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        // A process at its limit of mappings may map nothing more, even in
+        // place of what it removes: the view goes first, which splits
+        // nothing, and then takes its place again unless something else has.
+        if (zeros == MAP_FAILED && errno == ENOMEM && ::munmap(view, length) == 0) {
+            gGuardMappings = gGuardMappings + 1;
+            zeros = ::mmap(view, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (zeros != MAP_FAILED && zeros != view) {  // a kernel that does not know the flag put it elsewhere
+                ::munmap(zeros, length);
+                zeros = MAP_FAILED;
+            }
+        }
+        if (zeros != MAP_FAILED) {
+            readsAsSharedZeros(view, length);
             gGuardFaulted = 1;
             errno = savedErrno;
             return;

@@ -22,6 +22,7 @@
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -434,6 +435,44 @@ TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
         EXPECT_EQ(result, static_cast<int>(expected));
         EXPECT_EQ(platform::TestSeam::guardMappings(), 0u);
     }
+}
+
+// Maps the file, takes every mapping the system still allows, and empties
+// the file under a guarded check; exits 0 when the guard caught the fault.
+[[noreturn]] void faultAtTheLimitOfMappings(const std::string& path, size_t length, long limit) {
+    platform::InputFile file;
+    platform::ReadOnlyMap view;
+    if (!file.open(path) || !view.map(file, length)) _exit(2);
+    ShrinkingCheck check{path, &view};
+    // Pages of alternating protection never merge: one mapping each, until
+    // the system refuses another.
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<void*> filler;
+    filler.reserve(static_cast<size_t>(limit));
+    for (int protection = PROT_READ;; protection = protection == PROT_READ ? PROT_NONE : PROT_READ) {
+        void* one = ::mmap(nullptr, page, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (one == MAP_FAILED) break;
+        filler.push_back(one);
+    }
+    int result = -1;
+    const platform::GuardOutcome outcome =
+        platform::runGuarded(view.data(), view.length(), emptyThenReadAll, &check, &result);
+    for (void* one : filler) ::munmap(one, page);
+    _exit(outcome == platform::GuardOutcome::Faulted ? 0 : 3);
+}
+
+// A process at its limit of mappings (a file of some 32,000 data extents
+// mapped piece by piece takes that many) must still get its answer: mapping
+// anything that splits a mapping fails there, and a guard that could not map
+// would hand the fault back, which kills the process. Run in a child.
+TEST(FaultGuard, AFaultAtTheLimitOfMappingsIsStillCaught) {
+    long limit = 0;
+    std::ifstream("/proc/sys/vm/max_map_count") >> limit;
+    if (limit <= 0 || limit > 1000000) GTEST_SKIP() << "no usable limit of mappings: " << limit;
+    TempDir dir(QV_BINARY_DIR);
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = dir.write("shrinking", patterned(8 * kMiB, 12));
+    EXPECT_EXIT(faultAtTheLimitOfMappings(path, 8 * kMiB, limit), ::testing::ExitedWithCode(0), "");
 }
 
 int gCallerBusSignals = 0;
