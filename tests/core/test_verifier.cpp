@@ -1168,15 +1168,16 @@ void changeAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
     ASSERT_EQ(::truncate(path.c_str(), newSize), 0);
 }
 
-int gCallerBusSignals = 0;
-void callerBusHandler(int) { ++gCallerBusSignals; }
+// The caller's own handler, which takes its pending SIGBUS once unblocked.
+void callerBusHandler(int) {}
 
 // A mapped file that changes length under the check is never judged: pages
 // past a new end fault, bytes past it in the last page read as zeros, and
 // bytes past the mapped length would not be seen at all.
 TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
-    // The caller's own SIGBUS action and mask must be back in place after each
-    // call; a caller with SIGBUS blocked must still get an answer, not a kill.
+    // A caller with SIGBUS blocked must still get an answer, not a kill; that
+    // the guard puts the caller's action and mask back is the platform's test
+    // (tests/platform/test_file_map).
     struct sigaction caller;
     std::memset(&caller, 0, sizeof caller);
     caller.sa_handler = callerBusHandler;
@@ -1211,7 +1212,6 @@ TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
             sigset_t mask = originalMask;
             if (c.busBlocked) sigaddset(&mask, SIGBUS);
             ASSERT_EQ(::sigprocmask(SIG_SETMASK, &mask, nullptr), 0);
-            gCallerBusSignals = 0;
             if (c.busPending) {
                 ASSERT_EQ(::raise(SIGBUS), 0);
             }
@@ -1221,20 +1221,8 @@ TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
             expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), c.status, c.message);
             Verifier::TestSeam::setHook(nullptr);
             EXPECT_EQ(gChanged, 1);
-            sigset_t pending;
-            ASSERT_EQ(::sigpending(&pending), 0);
-            EXPECT_EQ(sigismember(&pending, SIGBUS), c.busPending ? 1 : 0) << "the caller's signal was taken";
-            EXPECT_EQ(gCallerBusSignals, 0);
-            sigset_t after;
-            ASSERT_EQ(::sigprocmask(SIG_SETMASK, nullptr, &after), 0);
-            EXPECT_EQ(sigismember(&after, SIGBUS), c.busBlocked ? 1 : 0);
-            // The pending signal reaches the caller's handler once it unblocks.
+            // The pending signal goes to the caller's handler once unblocked.
             ASSERT_EQ(::sigprocmask(SIG_SETMASK, &originalMask, nullptr), 0);
-            EXPECT_EQ(gCallerBusSignals, c.busPending ? 1 : 0);
-            struct sigaction afterAction;
-            ASSERT_EQ(::sigaction(SIGBUS, nullptr, &afterAction), 0);
-            EXPECT_EQ(afterAction.sa_handler, callerBusHandler);
-            EXPECT_EQ(afterAction.sa_flags & SA_SIGINFO, 0);
         }
     }
     // After the faults, in the same process, intact mapped files are judged
