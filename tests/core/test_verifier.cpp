@@ -749,9 +749,6 @@ TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
     }
 }
 
-// The signature and the key files are small and report their true sizes.
-uint64_t reportTwoMiB(uint64_t reported) { return reported > 2 * kMiB ? 2 * kMiB : reported; }
-
 // Files whose reported size is not what they hold: /proc reports 0, /sys a
 // whole page. Every key type must judge the bytes that are really there, and
 // a signature of the empty message must never pass for them.
@@ -779,22 +776,28 @@ TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
                           VerificationStatus::SignatureInvalid, kSignatureInvalid);
         }
     }
-    // A file that holds more than its size says (a file system whose size
-    // lags behind): a one-shot check over the size reported would judge only
-    // the first part, which is what the signature covers here.
+    // /proc/version is there on every Linux system; the /sys file may not be.
+    EXPECT_EQ(unreadable.find("/proc/version"), std::string::npos) << "not readable:" << unreadable;
+    if (!unreadable.empty()) GTEST_SKIP() << "not readable here, so not checked:" << unreadable;
+}
+
+// The signature and the key files are small and report their true sizes.
+uint64_t reportTwoMiB(uint64_t reported) { return reported > 2 * kMiB ? 2 * kMiB : reported; }
+
+// A file that holds more than its size says (a file system whose size lags
+// behind): a one-shot check over the size reported would judge only the
+// first part, which is what the signature covers here.
+TEST_F(Signatures, FileThatHoldsMoreThanItReportsIsNotJudged) {
     const std::string reported = patterned(2 * kMiB, 14);
     for (const char* type : {"ED25519", "ED448"}) {
-        SCOPED_TRACE(std::string(type) + " over a file larger than it reports");
-        const Signed s = signedFiles(type, reported, "lagging-");
-        dir.write("lagging-data", reported + "bytes after the signed part");
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, reported);
+        dir.write("data", reported + "bytes after the signed part");
         platform::TestSeam::setSizeHook(reportTwoMiB);
         const VerificationOutput out = Verifier::verifySignature(s.data, s.signature, s.publicKey);
         platform::TestSeam::setSizeHook(nullptr);
         expectOutcome(out, VerificationStatus::FileError, kReadFailed);
     }
-    // /proc/version is there on every Linux system; the /sys file may not be.
-    EXPECT_EQ(unreadable.find("/proc/version"), std::string::npos) << "not readable:" << unreadable;
-    if (!unreadable.empty()) GTEST_SKIP() << "not readable here, so not checked:" << unreadable;
 }
 
 #ifndef _WIN32
