@@ -884,7 +884,7 @@ void replaceAfterLook(const std::string& path) {
 // /proc/self/fd, so a name swapped in between changes nothing: the file looked
 // at is the one judged. Where /proc is missing the name is opened again, and
 // the swapped one, even a file of the same content, gives the role's failure.
-TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
+TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows gives no file identity before a file is opened";
 #endif
