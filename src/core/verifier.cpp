@@ -35,6 +35,7 @@ const char* const kKeyLoadFailed = "Failed to load public key.";
 const char* const kSignatureValid = "Signature valid. File is authentic.";
 const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 const char* const kVerifyError = "Error during signature verification.";
+const char* const kFileChanged = "File changed while it was being checked.";
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
 // What the reading loop holds a file to: the program's limits, lowered only
@@ -121,6 +122,13 @@ int runOneShot(void* context) {
     return EVP_DigestVerify(call->ctx, call->signature, call->signatureLength, call->data, call->dataLength);
 }
 
+// The file's state before its first byte was read, and now that its last was:
+// a difference means the bytes read may come from several versions of it.
+bool changedSince(const platform::InputFile& file, const platform::FileState& before) {
+    platform::FileState now;
+    return !file.state(now) || now != before;
+}
+
 // The message must be exactly the bytes the file holds. A small file is read
 // into memory to its end, whatever size it reports (/proc and /sys files
 // report 0 or a whole page, and cannot be mapped). A larger one is mapped at
@@ -128,12 +136,14 @@ int runOneShot(void* context) {
 // past it: in the last page, bytes beyond a new end read as zeros, and a file
 // that grew would have been judged on its first part only.
 VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uint64_t size,
-                                 const std::vector<unsigned char>& signature, const std::string& path) {
+                                 const platform::FileState& before, const std::vector<unsigned char>& signature,
+                                 const std::string& path) {
     static const unsigned char kNoBytes = 0;
     OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
     if (size <= kInMemoryLimit) {
         std::vector<unsigned char> bytes;
         if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes)) return {VerificationStatus::FileError, kReadFailed};
+        if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
         if (!bytes.empty()) call.data = bytes.data();
         call.dataLength = bytes.size();
         return verdict(runOneShot(&call));
@@ -154,6 +164,11 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
         case platform::GuardOutcome::NotInstalled:
             return {VerificationStatus::FileError, kReadFailed};
     }
+    // Bytes written into the file while it was read may or may not have been
+    // seen (never, over a hole that reads as zeros).
+    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+    // The same state, and yet bytes past the size it reports: a file system
+    // whose size lags behind, and the check saw only the first part.
     uint64_t sizeAfter = 0;
     unsigned char probe = 0;
     if (!file.size(sizeAfter) || sizeAfter != size || file.readAt(&probe, 1, size) != 0) {
@@ -162,35 +177,48 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     return verdict(result);
 }
 
-}  // namespace
+enum class HashRead { Done, Failed, Changed };
 
-namespace Verifier {
-
-std::string computeHash(const std::string& path, const std::string& digestName) {
+// The file's digest as lowercase hexadecimal text into digest, read from one
+// unchanged file; Changed when its state differs after the last byte.
+HashRead hashFile(const std::string& path, const std::string& digestName, std::string& digest) {
     ErrorQueueCleaner cleaner;
     // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size) || size > kHashSizeLimit) return "";
-    const EVP_MD* digest = EVP_get_digestbyname(digestName.c_str());
-    if (digest == nullptr) return "";
+    if (!file.open(path) || !file.size(size) || size > kHashSizeLimit) return HashRead::Failed;
+    const EVP_MD* md = EVP_get_digestbyname(digestName.c_str());
+    if (md == nullptr) return HashRead::Failed;
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), digest, nullptr) != 1) return "";
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
     PieceBuffer buffer = newPieceBuffer();
-    if (!buffer) return "";
+    if (!buffer) return HashRead::Failed;
 
-    reachTestPoint(TestSeam::Point::BeforeRead, path);
+    reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
+    platform::FileState before;
+    if (!file.state(before)) return HashRead::Failed;
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
         streamFile(file, buffer.get(), gHashReadLimit, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestUpdate(c, piece, length) == 1;
         });
-    if (streamed != StreamOutcome::Done) return "";
+    if (streamed != StreamOutcome::Done) return HashRead::Failed;
+    if (changedSince(file, before)) return HashRead::Changed;
 
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(c, value, &length) != 1) return "";
-    return toHex(value, length);
+    if (EVP_DigestFinal_ex(c, value, &length) != 1) return HashRead::Failed;
+    digest = toHex(value, length);
+    return HashRead::Done;
+}
+
+}  // namespace
+
+namespace Verifier {
+
+std::string computeHash(const std::string& path, const std::string& digestName) {
+    std::string digest;
+    return hashFile(path, digestName, digest) == HashRead::Done ? digest : "";
 }
 
 VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName) {
@@ -202,8 +230,10 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
     if (const char* wrong = hashTextProblem(expected, static_cast<int32_t>(digest - kDigests))) {
         return {VerificationStatus::HashTextInvalid, wrong};
     }
-    const std::string computed = computeHash(path, digest->opensslName);
-    if (computed.empty()) return {VerificationStatus::FileError, kReadFailed};
+    std::string computed;
+    const HashRead read = hashFile(path, digest->opensslName, computed);
+    if (read == HashRead::Changed) return {VerificationStatus::FileChanged, kFileChanged};
+    if (read != HashRead::Done) return {VerificationStatus::FileError, kReadFailed};
     if (toLower(expected.digest) == computed) return {VerificationStatus::Success, kHashMatches, computed};
     return {VerificationStatus::HashMismatch, kHashMismatch, computed};
 }
@@ -245,11 +275,13 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     }
 
     reachTestPoint(TestSeam::Point::BeforeRead, path);
+    platform::FileState before;
+    if (!file.state(before)) return {VerificationStatus::FileError, kReadFailed};
     // The file may have grown since it was measured, while the key was read.
     if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
-    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, signature, path);
+    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, before, signature, path);
 
     PieceBuffer buffer = newPieceBuffer();
     if (!buffer) return {VerificationStatus::FileError, kReadFailed};
@@ -268,6 +300,7 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
         case StreamOutcome::Refused:
             return {VerificationStatus::CryptoError, kVerifyError};
     }
+    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
 
     return verdict(EVP_DigestVerifyFinal(c, signature.data(), signature.size()));
 }

@@ -12,6 +12,7 @@ enum class VerificationStatus : int32_t {
     FileError = 3,
     CryptoError = 4,
     HashTextInvalid = 5,  // the expected digest text is not a digest of the algorithm; no file was opened
+    FileChanged = 6,      // the file's size or times differ after the check from before it
 };
 
 struct VerificationOutput {

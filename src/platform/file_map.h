@@ -9,6 +9,23 @@
 
 namespace platform {
 
+// One state of an open file: its size and the times of its last change of
+// content and of its metadata, as finely as the system keeps them. The same
+// state before the first byte is read and after the last means that the bytes
+// read belong to one version of the file, not to a mix of several.
+struct FileState {
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0, modifiedFraction = 0;
+    int64_t changedSeconds = 0, changedFraction = 0;
+
+    bool operator==(const FileState& other) const {
+        return size == other.size && modifiedSeconds == other.modifiedSeconds &&
+               modifiedFraction == other.modifiedFraction && changedSeconds == other.changedSeconds &&
+               changedFraction == other.changedFraction;
+    }
+    bool operator!=(const FileState& other) const { return !(*this == other); }
+};
+
 // A file opened for reading through the system's own interface, so that pieces
 // go straight into the caller's buffer with no second copy through a stream.
 class InputFile {
@@ -20,11 +37,13 @@ public:
 
     // Opens a regular file and nothing else. The path is looked at first and
     // anything else is refused without being opened: opening a FIFO releases
-    // a writer waiting on it, and opening a device can act on it. The open
-    // file must then be the regular file looked at, so a name swapped in
-    // between is refused too. Reads never wait: one that would is a failure.
+    // a writer waiting on it, and opening a device can act on it. The file
+    // opened is the regular file looked at, whatever the name leads to by
+    // then. Reads never wait: one that would is a failure.
     bool open(const std::string& path);
     bool size(uint64_t& bytes) const;
+    // The open file's present state, taken on the open file itself.
+    bool state(FileState& now) const;
 
     // Fills up to length bytes. The count is below length only at the end of
     // the file; -1 means a read error, which must never pass for the end.
@@ -50,9 +69,9 @@ public:
     ~ReadOnlyMap();
 
     // Maps the first length bytes; false for an empty or missing range. Holes
-    // in a sparse file read as zeros without being filled in, so a file in
-    // memory-backed storage gains no memory from being checked. Afterwards
-    // the position that readPiece goes on from is unspecified.
+    // in a sparse file in memory-backed storage (tmpfs) read as zeros without
+    // being filled in, so such a file gains no memory from being checked.
+    // Afterwards the position that readPiece goes on from is unspecified.
     bool map(const InputFile& file, uint64_t length);
 
     const unsigned char* data() const { return static_cast<const unsigned char*>(data_); }
@@ -63,7 +82,8 @@ private:
     size_t length_ = 0;
 };
 
-// Runs check(context) while the view [begin, begin + length) is read. A fault
+// Runs check(context) while the view [begin, begin + length), a ReadOnlyMap's
+// whole range, is read. A fault
 // inside the view that the platform can report becomes Faulted instead of
 // ending the process, and the check's result then means nothing;
 // NotInstalled means the guard could not be set up (or would have taken a

@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include <pthread.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,30 +22,70 @@ namespace {
 int descriptorOf(intptr_t native) { return static_cast<int>(native); }
 TestSeam::LookedHook gLookedHook = nullptr;
 TestSeam::ReadHook gReadHook = nullptr;
+TestSeam::SizeHook gSizeHook = nullptr;
+const char* const kDescriptorFolder = "/proc/self/fd";
+std::string gDescriptorFolder = kDescriptorFolder;
+volatile sig_atomic_t gGuardMappings = 0;
 }  // namespace
 
 namespace TestSeam {
 void setLookedHook(LookedHook hook) { gLookedHook = hook; }
 void setReadHook(ReadHook hook) { gReadHook = hook; }
+void setSizeHook(SizeHook hook) { gSizeHook = hook; }
+void setDescriptorFolder(const std::string& folder) { gDescriptorFolder = folder.empty() ? kDescriptorFolder : folder; }
+unsigned guardMappings() { return static_cast<unsigned>(gGuardMappings); }
 }  // namespace TestSeam
 
 InputFile::~InputFile() {
     if (native_ >= 0) ::close(descriptorOf(native_));
 }
 
-bool InputFile::open(const std::string& path) {
-    // Looked at before it is opened: a FIFO or a device must never be opened.
-    struct stat looked;
-    if (::stat(path.c_str(), &looked) != 0 || !S_ISREG(looked.st_mode)) return false;
-    if (gLookedHook != nullptr) gLookedHook(path);
+namespace {
 
+int openForReading(const char* path) {
     int fd;
     do {
         // O_NONBLOCK stays on for good: a regular file whose reads would wait
         // (a tracing pipe, a stalled network or FUSE file) fails instead of
-        // freezing the window. O_NOCTTY in case the name now leads to a terminal.
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        // freezing the window. O_NOCTTY in case the name leads to a terminal.
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens for reading the very inode that looking refers to, through its entry
+// in the descriptor folder; a name swapped meanwhile leads nowhere. Where the
+// folder is missing (no /proc), the name is opened again instead, and the
+// caller's same-file check refuses a swapped one.
+int reopen(int looking, const std::string& path) {
+    const std::string entry = gDescriptorFolder + "/" + std::to_string(looking);
+    const int fd = openForReading(entry.c_str());
+    if (fd >= 0 || errno != ENOENT) return fd;
+    struct stat folder;
+    if (::stat(gDescriptorFolder.c_str(), &folder) == 0) return -1;  // the folder is there: a real failure
+    return openForReading(path.c_str());
+}
+
+}  // namespace
+
+bool InputFile::open(const std::string& path) {
+    // Looked at before it is opened for reading: O_PATH gives a handle to the
+    // inode without opening it, so a FIFO's writer is not released and a
+    // device's driver is not called, and a FIFO or a device is refused here.
+    int looking;
+    do {
+        looking = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    } while (looking < 0 && errno == EINTR);
+    if (looking < 0) return false;
+    struct stat looked;
+    if (::fstat(looking, &looked) != 0 || !S_ISREG(looked.st_mode)) {
+        ::close(looking);
+        return false;
+    }
+    if (gLookedHook != nullptr) gLookedHook(path);
+
+    const int fd = reopen(looking, path);
+    ::close(looking);
     if (fd < 0) return false;
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
@@ -60,6 +103,18 @@ bool InputFile::size(uint64_t& bytes) const {
     struct stat st;
     if (::fstat(descriptorOf(native_), &st) != 0 || st.st_size < 0) return false;
     bytes = static_cast<uint64_t>(st.st_size);
+    if (gSizeHook != nullptr) bytes = gSizeHook(bytes);
+    return true;
+}
+
+bool InputFile::state(FileState& now) const {
+    struct stat st;
+    if (::fstat(descriptorOf(native_), &st) != 0 || st.st_size < 0) return false;
+    now.size = static_cast<uint64_t>(st.st_size);
+    now.modifiedSeconds = st.st_mtim.tv_sec;
+    now.modifiedFraction = st.st_mtim.tv_nsec;
+    now.changedSeconds = st.st_ctim.tv_sec;
+    now.changedFraction = st.st_ctim.tv_nsec;
     return true;
 }
 
@@ -105,18 +160,49 @@ ReadOnlyMap::~ReadOnlyMap() {
     if (data_ != nullptr) ::munmap(data_, length_);
 }
 
+namespace {
+
+// Reading anonymous memory maps the one page of zeros, unless the range may
+// take transparent huge pages: with those always on and their zero page
+// turned off (/sys/kernel/mm/transparent_hugepage/use_zero_page), every read
+// would allocate 2 MiB. Only advice: a refusal leaves the system's default.
+void readsAsSharedZeros(void* begin, size_t length) { (void)::madvise(begin, length, MADV_NOHUGEPAGE); }
+
+// File systems that keep files in memory: reading a hole through a mapping of
+// such a file fills the hole in, with memory nobody can reclaim while the
+// file exists.
+bool holesTakeMemory(int descriptor) {
+    struct statfs where;
+    // Unknown: the careful way costs only a few more mappings.
+    if (::fstatfs(descriptor, &where) != 0) return true;
+    return where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC;
+}
+
+}  // namespace
+
 bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
     if (length == 0 || length > SIZE_MAX) return false;
     const size_t size = static_cast<size_t>(length);
     const int fd = descriptorOf(file.native());
-    // The whole range starts as anonymous zero pages, which reading allocates
-    // nothing for; only the file's data extents are mapped over them. Faulting
-    // a hole of a file in tmpfs through a file mapping would fill it in with
-    // memory nobody can reclaim, where reading it gives zeros for free.
+    if (!holesTakeMemory(fd)) {
+        // Elsewhere a hole read through the file's own mapping takes a page of
+        // cache that the system can take back, and one mapping serves.
+        void* whole = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+        if (whole == MAP_FAILED) return false;
+        data_ = whole;
+        length_ = size;
+        (void)::madvise(data_, length_, MADV_SEQUENTIAL);
+        return true;
+    }
+
+    // In memory-backed storage the whole range starts as anonymous memory,
+    // whose pages read as the system's one page of zeros; only the file's
+    // data extents are mapped over it, so its holes stay holes.
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return false;
     data_ = base;
     length_ = size;  // from here on the destructor unmaps every piece
+    readsAsSharedZeros(base, size);
 
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     uint64_t at = 0;
@@ -148,28 +234,46 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 
 // A mapped file that shrinks, or whose pages cannot be read from the device,
 // raises SIGBUS on access. The guard installs a handler for the one call it
-// wraps (the previous one is put back afterwards) that puts a page of zeros
-// where the file's page went missing and lets the check run to its end; the
-// outcome is then Faulted, whatever the check said. Nothing jumps out of
-// OpenSSL, so nothing it allocated is lost. A fault raised while SIGBUS is
-// blocked is not delivered but kills the process, and the mask is inherited
-// through exec: the guard unblocks it for the call and puts the caller's mask
-// back after.
+// wraps (the previous one is put back afterwards). At the first fault the
+// handler replaces the whole view with anonymous memory, and lets
+// the check run to its end over zeros, which fault no more; the outcome is
+// then Faulted, whatever the check said. One mapping over exactly the view's
+// range splits nothing, so the process ends up with no more mappings than the
+// view had (at its limit of mappings, where the system refuses even that, the
+// view is unmapped first), and the rest of the check reads the system's one
+// page of zeros, at the speed of memory. Nothing jumps out of OpenSSL, so
+// nothing it allocated is lost. A fault raised while SIGBUS is blocked is not
+// delivered but kills the process, and the mask is inherited through exec:
+// the guard unblocks it for the call and puts the caller's mask back after.
 namespace {
 
 volatile sig_atomic_t gGuardArmed = 0;
 volatile sig_atomic_t gGuardFaulted = 0;
 const unsigned char* volatile gGuardBegin = nullptr;
 const unsigned char* volatile gGuardEnd = nullptr;
-uintptr_t gPageSize = 4096;
 struct sigaction gPreviousBusAction;
 
 void onBusError(int signalNumber, siginfo_t* info, void*) {
     const int savedErrno = errno;
     const auto* address = static_cast<const unsigned char*>(info->si_addr);
     if (gGuardArmed && info->si_code > 0 && address >= gGuardBegin && address < gGuardEnd) {
-        void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) & ~(gPageSize - 1));
-        if (::mmap(page, gPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+        void* view = const_cast<unsigned char*>(gGuardBegin);
+        const size_t length = static_cast<size_t>(gGuardEnd - gGuardBegin);
+        gGuardMappings = gGuardMappings + 1;
+        void* zeros = ::mmap(view, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        // A process at its limit of mappings may map nothing more, even in
+        // place of what it removes: the view goes first, which splits
+        // nothing, and then takes its place again unless something else has.
+        if (zeros == MAP_FAILED && errno == ENOMEM && ::munmap(view, length) == 0) {
+            gGuardMappings = gGuardMappings + 1;
+            zeros = ::mmap(view, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (zeros != MAP_FAILED && zeros != view) {  // a kernel that does not know the flag put it elsewhere
+                ::munmap(zeros, length);
+                zeros = MAP_FAILED;
+            }
+        }
+        if (zeros != MAP_FAILED) {
+            readsAsSharedZeros(view, length);
             gGuardFaulted = 1;
             errno = savedErrno;
             return;
@@ -191,7 +295,6 @@ GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(
     sigset_t pending;
     if (::sigpending(&pending) != 0 || sigismember(&pending, SIGBUS) != 0) return GuardOutcome::NotInstalled;
 
-    gPageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = onBusError;
@@ -210,6 +313,7 @@ GuardOutcome runGuarded(const unsigned char* begin, size_t length, int (*check)(
     gGuardBegin = begin;
     gGuardEnd = begin + length;
     gGuardFaulted = 0;
+    gGuardMappings = 0;
     gGuardArmed = 1;
     *result = check(context);
     gGuardArmed = 0;

@@ -15,11 +15,17 @@ HANDLE handleOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 static_assert(sizeof(HANDLE) == sizeof(intptr_t), "a handle must fit the native slot");
 TestSeam::LookedHook gLookedHook = nullptr;
 TestSeam::ReadHook gReadHook = nullptr;
+TestSeam::SizeHook gSizeHook = nullptr;
 }  // namespace
 
 namespace TestSeam {
 void setLookedHook(LookedHook hook) { gLookedHook = hook; }
 void setReadHook(ReadHook hook) { gReadHook = hook; }
+void setSizeHook(SizeHook hook) { gSizeHook = hook; }
+// Files are opened by name here; there is no descriptor folder.
+void setDescriptorFolder(const std::string&) {}
+// The guard maps nothing: it leaves the view at the first fault.
+unsigned guardMappings() { return 0; }
 }  // namespace TestSeam
 
 InputFile::~InputFile() {
@@ -52,6 +58,22 @@ bool InputFile::size(uint64_t& bytes) const {
     LARGE_INTEGER value;
     if (!::GetFileSizeEx(handleOf(native_), &value) || value.QuadPart < 0) return false;
     bytes = static_cast<uint64_t>(value.QuadPart);
+    if (gSizeHook != nullptr) bytes = gSizeHook(bytes);
+    return true;
+}
+
+bool InputFile::state(FileState& now) const {
+    // The handle's information has no time of the last change of metadata;
+    // the size and the last write, in 100-nanosecond units, stand for it.
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(handleOf(native_), &information)) return false;
+    now.size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const uint64_t written = (static_cast<uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                             information.ftLastWriteTime.dwLowDateTime;
+    now.modifiedSeconds = static_cast<int64_t>(written / 10000000);
+    now.modifiedFraction = static_cast<int64_t>(written % 10000000);
+    now.changedSeconds = 0;
+    now.changedFraction = 0;
     return true;
 }
 

@@ -62,6 +62,7 @@ const char* const kVerifyError = "Error during signature verification.";
 // file only when there is a digest to compare with it.
 const std::string kSomeSha256(64, '0');
 const std::string kSomeSha512(128, '0');
+const char* const kFileChanged = "File changed while it was being checked.";
 
 constexpr uint64_t kHashLimit = 64424509440ULL;
 constexpr uint64_t kSignedDataLimit = 10737418240ULL;
@@ -687,6 +688,20 @@ TEST_F(Signatures, NameSwappedAfterTheChecksIsNotRead) {
     }
 }
 
+// Counts every system read; past the bound each one fails, so that a check
+// that went on to read a grown file of 10 GiB ends at once and is caught by
+// the count instead of running for minutes.
+int gReads = 0;
+constexpr int kReadsBound = 64;
+int countReads(intptr_t) {
+    ++gReads;
+#ifdef _WIN32
+    return gReads > kReadsBound ? ERROR_READ_FAULT : 0;
+#else
+    return gReads > kReadsBound ? EIO : 0;
+#endif
+}
+
 uint64_t gGrowTo = 0;
 void growBeforeRead(Verifier::TestSeam::Point point, const std::string& path) {
     if (point != Verifier::TestSeam::Point::BeforeRead) return;
@@ -700,27 +715,41 @@ void growBeforeRead(Verifier::TestSeam::Point point, const std::string& path) {
 // The 10 GiB limit for both ways of checking: on the size measured first, and
 // again on the size when reading starts (the file may have grown meanwhile).
 TEST_F(Signatures, TenGiBLimitHoldsAtBothChecks) {
+    // For the file that grows, a signature that Ed25519 refuses before it
+    // reads a byte of the message (its scalar is not below the group order):
+    // a check that went on over the grown file's mapping would end at once
+    // with a verdict, instead of digesting 10 GiB. A streamed check that went
+    // on is ended by the bound on reads.
+    const std::string refusedAtOnce = dir.write("refused.sig", std::string(64, '\xff'));
     for (const char* type : {"RSA", "ED25519"}) {
         const Signed s = signedFiles(type, "");
         const struct {
             const char* what;
             uint64_t size, growTo;
+            std::string signature;
             VerificationStatus status;
             const char* message;
         } cases[] = {
-            {"exactly 10 GiB", kSignedDataLimit, 0, VerificationStatus::Success, kSignatureValid},
-            {"one byte more", kSignedDataLimit + 1, 0, VerificationStatus::FileError, kTooLarge},
-            {"grown past it before reading", 3, kSignedDataLimit + 1, VerificationStatus::FileError, kTooLarge},
+            {"exactly 10 GiB", kSignedDataLimit, 0, s.signature, VerificationStatus::Success, kSignatureValid},
+            {"one byte more", kSignedDataLimit + 1, 0, s.signature, VerificationStatus::FileError, kTooLarge},
+            {"grown past it before reading", 3, kSignedDataLimit + 1, refusedAtOnce, VerificationStatus::FileError,
+             kTooLarge},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(type) + ", " + c.what);
             const std::string data = sparseFile(dir, "big", c.size);
             gGrowTo = c.growTo;
             gReachedRead = 0;
+            gReads = 0;
             Verifier::TestSeam::setHook(growBeforeRead);
-            expectOutcome(Verifier::verifySignature(data, s.signature, s.publicKey), c.status, c.message);
+            platform::TestSeam::setReadHook(countReads);
+            const VerificationOutput out = Verifier::verifySignature(data, c.signature, s.publicKey);
+            platform::TestSeam::setReadHook(nullptr);
             Verifier::TestSeam::setHook(nullptr);
+            expectOutcome(out, c.status, c.message);
             EXPECT_EQ(gReachedRead, c.size > kSignedDataLimit ? 0 : 1);
+            // The signature and the key, and the data file cut down to nothing.
+            EXPECT_LE(gReads, kReadsBound) << "the data file was read although it was too large";
         }
     }
 }
@@ -795,6 +824,25 @@ TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
     // /proc/version is there on every Linux system; the /sys file may not be.
     EXPECT_EQ(unreadable.find("/proc/version"), std::string::npos) << "not readable:" << unreadable;
     if (!unreadable.empty()) GTEST_SKIP() << "not readable here, so not checked:" << unreadable;
+}
+
+// The signature and the key files are small and report their true sizes.
+uint64_t reportTwoMiB(uint64_t reported) { return reported > 2 * kMiB ? 2 * kMiB : reported; }
+
+// A file that holds more than its size says (a file system whose size lags
+// behind): a one-shot check over the size reported would judge only the
+// first part, which is what the signature covers here.
+TEST_F(Signatures, FileThatHoldsMoreThanItReportsIsNotJudged) {
+    const std::string reported = patterned(2 * kMiB, 14);
+    for (const char* type : {"ED25519", "ED448"}) {
+        SCOPED_TRACE(type);
+        const Signed s = signedFiles(type, reported);
+        dir.write("data", reported + "bytes after the signed part");
+        platform::TestSeam::setSizeHook(reportTwoMiB);
+        const VerificationOutput out = Verifier::verifySignature(s.data, s.signature, s.publicKey);
+        platform::TestSeam::setSizeHook(nullptr);
+        expectOutcome(out, VerificationStatus::FileError, kReadFailed);
+    }
 }
 
 #ifndef _WIN32
@@ -877,52 +925,65 @@ void replaceAfterLook(const std::string& path) {
     std::filesystem::rename(other, path);
 }
 
-// The file opened must be the regular file looked at: a name swapped in
-// between, even for a file of the same content, gives the role's failure.
-TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
+// The file opened must be the regular file looked at. It is reopened through
+// /proc/self/fd, so a name swapped in between changes nothing: the file looked
+// at is the one judged. Where /proc is missing the name is opened again, and
+// the swapped one, even a file of the same content, gives the role's failure.
+TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows gives no file identity before a file is opened";
 #endif
-    for (const Replacement replacement : {Replacement::OtherFile, Replacement::Fifo}) {
-        const Signed s = signedFiles("ED25519", "looked at", replacement == Replacement::Fifo ? "f-" : "");
-        const struct {
-            const char* role;
-            std::string swapped;
-            bool digest;
-            const char* message;
-        } cases[] = {
-            {"data", s.data, false, kReadFailed},
-            {"signature", s.signature, false, kSignatureReadFailed},
-            {"key", s.publicKey, false, kKeyOpenFailed},
-            {"digest", s.data, true, kReadFailed},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.role) + (replacement == Replacement::Fifo ? ", FIFO" : ", other file"));
-            const std::string kept = dir.file("kept");
-            std::filesystem::copy_file(c.swapped, kept, std::filesystem::copy_options::overwrite_existing);
-            gReplacement = replacement;
-            gReplaced = c.swapped;
-            gReplacements = 0;
+    for (const bool withProc : {true, false}) {
+        platform::TestSeam::setDescriptorFolder(withProc ? "" : dir.file("no-proc"));
+        for (const Replacement replacement : {Replacement::OtherFile, Replacement::Fifo}) {
+            const Signed s = signedFiles("ED25519", "looked at", replacement == Replacement::Fifo ? "f-" : "");
+            const struct {
+                const char* role;
+                std::string swapped;
+                bool digest;
+                const char* message;
+            } cases[] = {
+                {"data", s.data, false, kReadFailed},
+                {"signature", s.signature, false, kSignatureReadFailed},
+                {"key", s.publicKey, false, kKeyOpenFailed},
+                {"digest", s.data, true, kReadFailed},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.role) + (replacement == Replacement::Fifo ? ", FIFO" : ", other file") +
+                             (withProc ? "" : ", no /proc"));
+                const std::string kept = dir.file("kept");
+                std::filesystem::copy_file(c.swapped, kept, std::filesystem::copy_options::overwrite_existing);
+                gReplacement = replacement;
+                gReplaced = c.swapped;
+                gReplacements = 0;
 #ifndef _WIN32
-            const size_t descriptors = openDescriptors();
+                const size_t descriptors = openDescriptors();
 #endif
-            platform::TestSeam::setLookedHook(replaceAfterLook);
-            const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, kSomeSha256, "SHA256")
-                                                    : Verifier::verifySignature(s.data, s.signature, s.publicKey);
-            platform::TestSeam::setLookedHook(nullptr);
-            expectOutcome(out, VerificationStatus::FileError, c.message);
+                platform::TestSeam::setLookedHook(replaceAfterLook);
+                const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, kSomeSha256, "SHA256")
+                                                        : Verifier::verifySignature(s.data, s.signature, s.publicKey);
+                platform::TestSeam::setLookedHook(nullptr);
+                if (!withProc) {
+                    expectOutcome(out, VerificationStatus::FileError, c.message);
+                } else if (c.digest) {
+                    expectOutcome(out, VerificationStatus::HashMismatch, kHashMismatch);
+                } else {
+                    expectOutcome(out, VerificationStatus::Success, kSignatureValid);
+                }
 #ifndef _WIN32
-            // The swapped file was opened, then refused: it must be closed.
-            EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+                // Whatever was opened, then refused, must be closed.
+                EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
 #endif
-            EXPECT_EQ(gReplacements, 1);
-            std::filesystem::remove(c.swapped);
-            std::filesystem::rename(kept, c.swapped);
+                EXPECT_EQ(gReplacements, 1);
+                std::filesystem::remove(c.swapped);
+                std::filesystem::rename(kept, c.swapped);
+            }
+            // Untouched, the same files verify.
+            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
+                          kSignatureValid);
         }
-        // Untouched, the same files verify.
-        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
-                      kSignatureValid);
     }
+    platform::TestSeam::setDescriptorFolder("");
 }
 
 // A regular file whose reads would wait (a tracing pipe, a stalled network
@@ -932,31 +993,39 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsRefused) {
 std::string gStalled;
 int gStalledReads = 0;
 int gWaitingReads = 0;
-int stallReadsOf(intptr_t native) {
+// A reader that retried a read that would wait would never end; past this many
+// the stalled file fails differently, so that such a reader ends and is caught
+// by the count.
+constexpr int kStalledReadsBound = 8;
+// Whether the open file is the one the path names, told by its identity.
+bool isFileAt(intptr_t native, const std::string& path) {
 #ifndef _WIN32
-    const int fd = static_cast<int>(native);
-    struct stat opened, stalled;
-    if (::fstat(fd, &opened) != 0 || ::stat(gStalled.c_str(), &stalled) != 0 || opened.st_ino != stalled.st_ino ||
-        opened.st_dev != stalled.st_dev) {
-        return 0;
-    }
-    ++gStalledReads;
-    if ((::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0) ++gWaitingReads;
-    return EAGAIN;
+    struct stat opened, named;
+    return ::fstat(static_cast<int>(native), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
 #else
-    // The stalled file is told by its identity: its volume and file index.
-    const HANDLE looked = ::CreateFileA(gStalled.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // Its volume and file index.
+    const HANDLE looked = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
-    if (looked == INVALID_HANDLE_VALUE) return 0;
-    BY_HANDLE_FILE_INFORMATION opened, stalled;
+    if (looked == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION opened, named;
     const bool same = ::GetFileInformationByHandle(reinterpret_cast<HANDLE>(native), &opened) &&
-                      ::GetFileInformationByHandle(looked, &stalled) &&
-                      opened.dwVolumeSerialNumber == stalled.dwVolumeSerialNumber &&
-                      opened.nFileIndexHigh == stalled.nFileIndexHigh && opened.nFileIndexLow == stalled.nFileIndexLow;
+                      ::GetFileInformationByHandle(looked, &named) &&
+                      opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+                      opened.nFileIndexHigh == named.nFileIndexHigh && opened.nFileIndexLow == named.nFileIndexLow;
     ::CloseHandle(looked);
-    if (!same) return 0;
+    return same;
+#endif
+}
+
+int stallReadsOf(intptr_t native) {
+    if (!isFileAt(native, gStalled)) return 0;
     ++gStalledReads;
-    return ERROR_READ_FAULT;
+#ifndef _WIN32
+    if ((::fcntl(static_cast<int>(native), F_GETFL) & O_NONBLOCK) == 0) ++gWaitingReads;
+    return gStalledReads > kStalledReadsBound ? EIO : EAGAIN;
+#else
+    return gStalledReads > kStalledReadsBound ? ERROR_CRC : ERROR_READ_FAULT;
 #endif
 }
 
@@ -988,24 +1057,107 @@ TEST_F(Signatures, ReadThatWouldWaitIsAFailure) {
         const VerificationOutput out = c.check();
         platform::TestSeam::setReadHook(nullptr);
         expectOutcome(out, VerificationStatus::FileError, c.message);
-        EXPECT_GE(gStalledReads, 1);
+        EXPECT_EQ(gStalledReads, 1) << "a read that would wait was tried again";
         EXPECT_EQ(gWaitingReads, 0) << "a read was made in blocking mode";
     }
 }
 
-#ifndef _WIN32
-// The process's resident memory, from /proc/self/statm.
-uint64_t residentBytes() {
-    std::ifstream in("/proc/self/statm");
-    uint64_t size = 0, resident = 0;
-    in >> size >> resident;
-    return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+// A writer at work while the file is read: what was read may come from
+// several versions of the file, or miss what was written (a hole of a mapped
+// file reads as zeros). Each check here would otherwise pass: the bytes it
+// read are the signed or digested ones.
+std::string gWritten;
+int gWrittenReads = 0;
+void overwriteFirstByte(const std::string& path) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(0);
+    out.put('!');
+    EXPECT_TRUE(out.good());
+}
+// Before the second read of the file, its first byte, already read, changes.
+int writeBehindTheReader(intptr_t native) {
+    if (isFileAt(native, gWritten) && ++gWrittenReads == 2) overwriteFirstByte(gWritten);
+    return 0;
 }
 
-// A sparse file in memory-backed storage (/dev/shm, /run, often /tmp): its
-// holes read as zeros and must stay holes, or a check of a 10 GiB sparse file
-// would pin 10 GiB of memory that nothing can reclaim.
-TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
+TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
+    // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
+    const std::string streamed = patterned(3 * kMiB, 11), small = patterned(200000, 12);
+    const struct {
+        const char* what;
+        std::string type;  // "" for a digest
+        const std::string& content;
+    } cases[] = {
+        {"digest", "", streamed},     {"RSA", "RSA", streamed},         {"ECDSA", "EC", streamed},
+        {"Ed25519 read whole", "ED25519", small}, {"Ed448 read whole", "ED448", small},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Signed s = signedFiles(c.type.empty() ? "RSA" : c.type, c.content);
+        gWritten = s.data;
+        gWrittenReads = 0;
+        platform::TestSeam::setReadHook(writeBehindTheReader);
+        const VerificationOutput out = c.type.empty()
+                                           ? Verifier::verifyHash(s.data, oneShotDigest(c.content, "SHA256"), "SHA256")
+                                           : Verifier::verifySignature(s.data, s.signature, s.publicKey);
+        platform::TestSeam::setReadHook(nullptr);
+        EXPECT_GE(gWrittenReads, 2);
+        expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+        if (c.type.empty()) {
+            // Left alone, the file as it now stands is digested.
+            EXPECT_EQ(Verifier::computeHash(s.data, "SHA256"), oneShotDigest("!" + c.content.substr(1), "SHA256"));
+        }
+    }
+}
+
+#ifndef _WIN32
+// Bytes written into a hole of a sparse file in memory-backed storage while
+// a one-shot check reads its mapping are never seen there.
+int gHoleWrites = 0;
+void writeIntoTheHoleAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
+    if (point != Verifier::TestSeam::Point::AfterMap) return;
+    ++gHoleWrites;
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, "!", 1, static_cast<off_t>(6 * kMiB)), 1);
+    ::close(fd);
+}
+
+TEST_F(Signatures, WrittenIntoAHoleWhileMappedGetsNoVerdict) {
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    TempDir shm("/dev/shm");
+    ASSERT_FALSE(shm.path().empty());
+    std::string content(8 * kMiB, '\0');
+    const std::string head = patterned(kMiB + 3, 13);
+    content.replace(0, head.size(), head);
+    for (const char* type : {"ED25519", "ED448"}) {
+        SCOPED_TRACE(type);
+        const std::string path = shm.file("sparse");
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(content.size())), 0);
+            ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+            ::close(fd);
+        }
+        const std::string signature = dir.write("sparse.sig", sign(key(type), content));
+        const std::string publicKey = writePem(dir.file("public.pem"), key(type), true);
+        gHoleWrites = 0;
+        Verifier::TestSeam::setHook(writeIntoTheHoleAfterMap);
+        expectOutcome(Verifier::verifySignature(path, signature, publicKey), VerificationStatus::FileChanged,
+                      kFileChanged);
+        Verifier::TestSeam::setHook(nullptr);
+        EXPECT_EQ(gHoleWrites, 1);
+    }
+}
+#endif
+
+#ifndef _WIN32
+// A sparse file in memory-backed storage (/dev/shm, /run, often /tmp) is
+// mapped piece by piece (its holes stay holes: tests/platform/test_file_map):
+// its holes are judged as the zeros they hold.
+TEST_F(Signatures, SparseFileInMemoryIsJudgedWithItsHoles) {
     struct statfs fs;
     if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
@@ -1039,49 +1191,16 @@ TEST_F(Signatures, CheckingASparseFileInMemoryFillsNoHoles) {
             // A signature over other bytes: the holes are judged too.
             const std::string wrongSignature = dir.write("other.sig", sign(key(type), "other bytes"));
             const std::string publicKey = writePem(dir.file("public.pem"), key(type), true);
-            struct stat before, after;
-            ASSERT_EQ(::stat(path.c_str(), &before), 0);
-            ASSERT_LT(static_cast<uint64_t>(before.st_blocks) * 512, 4 * kMiB);  // really sparse
-            const uint64_t residentBefore = residentBytes();
             expectOutcome(Verifier::verifySignature(path, signature, publicKey), VerificationStatus::Success,
                           kSignatureValid);
             expectOutcome(Verifier::verifySignature(path, wrongSignature, publicKey),
                           VerificationStatus::SignatureInvalid, kSignatureInvalid);
-            ASSERT_EQ(::stat(path.c_str(), &after), 0);
-            EXPECT_EQ(after.st_blocks, before.st_blocks) << "the check allocated memory in the file";
-            // Nothing of the file stays with the process either.
-            EXPECT_LT(residentBytes(), residentBefore + 4 * kMiB);
         }
     }
 }
 #endif
 
-#ifdef _WIN32
-// Windows refuses to shrink a file while a view of it is mapped, which is why
-// its build needs no fault guard: the refusal is checked here.
-int gShrinkRefused = 0;
-void tryShrinkAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
-    if (point == Verifier::TestSeam::Point::AfterMap) {
-        std::error_code ec;
-        std::filesystem::resize_file(path, 0, ec);
-        EXPECT_TRUE(ec) << "the mapped file was shrunk";
-        if (ec) ++gShrinkRefused;
-    }
-}
-
-TEST_F(Signatures, MappedFileCannotShrink) {
-    for (const char* type : {"ED25519", "ED448"}) {
-        SCOPED_TRACE(type);
-        const Signed s = signedFiles(type, patterned(3 * kMiB, 5));
-        gShrinkRefused = 0;
-        Verifier::TestSeam::setHook(tryShrinkAfterMap);
-        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
-                      kSignatureValid);
-        EXPECT_EQ(gShrinkRefused, 1);
-        EXPECT_EQ(std::filesystem::file_size(s.data), 3 * kMiB);
-    }
-}
-#else
+#ifndef _WIN32
 enum class Change { None, Emptied, LastByteCut, ByteAppended };
 Change gChange = Change::Emptied;
 int gChanged = 0;
@@ -1097,15 +1216,16 @@ void changeAfterMap(Verifier::TestSeam::Point point, const std::string& path) {
     ASSERT_EQ(::truncate(path.c_str(), newSize), 0);
 }
 
-int gCallerBusSignals = 0;
-void callerBusHandler(int) { ++gCallerBusSignals; }
+// The caller's own handler, which takes its pending SIGBUS once unblocked.
+void callerBusHandler(int) {}
 
 // A mapped file that changes length under the check is never judged: pages
 // past a new end fault, bytes past it in the last page read as zeros, and
 // bytes past the mapped length would not be seen at all.
 TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
-    // The caller's own SIGBUS action and mask must be back in place after each
-    // call; a caller with SIGBUS blocked must still get an answer, not a kill.
+    // A caller with SIGBUS blocked must still get an answer, not a kill; that
+    // the guard puts the caller's action and mask back is the platform's test
+    // (tests/platform/test_file_map).
     struct sigaction caller;
     std::memset(&caller, 0, sizeof caller);
     caller.sa_handler = callerBusHandler;
@@ -1116,16 +1236,20 @@ TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
     ASSERT_EQ(::sigprocmask(SIG_SETMASK, nullptr, &originalMask), 0);
     // A SIGBUS the caller holds blocked and pending is the caller's own: the
     // guard must not take it, so the mapping cannot be read safely.
+    // Pages past a new end fault: the view was not read. A change of length
+    // that faults nowhere is a file that changed while it was read.
     const struct {
         Change change;
         bool busBlocked;
         bool busPending;
+        VerificationStatus status;
+        const char* message;
     } cases[] = {
-        {Change::Emptied, false, false},
-        {Change::Emptied, true, false},
-        {Change::None, true, true},
-        {Change::LastByteCut, false, false},
-        {Change::ByteAppended, false, false},
+        {Change::Emptied, false, false, VerificationStatus::FileError, kReadFailed},
+        {Change::Emptied, true, false, VerificationStatus::FileError, kReadFailed},
+        {Change::None, true, true, VerificationStatus::FileError, kReadFailed},
+        {Change::LastByteCut, false, false, VerificationStatus::FileChanged, kFileChanged},
+        {Change::ByteAppended, false, false, VerificationStatus::FileChanged, kFileChanged},
     };
     for (const auto& c : cases) {
         for (const char* type : {"ED25519", "ED448"}) {
@@ -1136,32 +1260,26 @@ TEST_F(Signatures, FileChangedWhileMappedIsFileError) {
             sigset_t mask = originalMask;
             if (c.busBlocked) sigaddset(&mask, SIGBUS);
             ASSERT_EQ(::sigprocmask(SIG_SETMASK, &mask, nullptr), 0);
-            gCallerBusSignals = 0;
             if (c.busPending) {
                 ASSERT_EQ(::raise(SIGBUS), 0);
             }
             gChange = c.change;
             gChanged = 0;
             Verifier::TestSeam::setHook(changeAfterMap);
-            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::FileError,
-                          kReadFailed);
+            expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), c.status, c.message);
             Verifier::TestSeam::setHook(nullptr);
             EXPECT_EQ(gChanged, 1);
-            sigset_t pending;
-            ASSERT_EQ(::sigpending(&pending), 0);
-            EXPECT_EQ(sigismember(&pending, SIGBUS), c.busPending ? 1 : 0) << "the caller's signal was taken";
-            EXPECT_EQ(gCallerBusSignals, 0);
-            sigset_t after;
-            ASSERT_EQ(::sigprocmask(SIG_SETMASK, nullptr, &after), 0);
-            EXPECT_EQ(sigismember(&after, SIGBUS), c.busBlocked ? 1 : 0);
-            // The pending signal reaches the caller's handler once it unblocks.
+            // The pending signal goes to the caller's handler once unblocked.
             ASSERT_EQ(::sigprocmask(SIG_SETMASK, &originalMask, nullptr), 0);
-            EXPECT_EQ(gCallerBusSignals, c.busPending ? 1 : 0);
-            struct sigaction afterAction;
-            ASSERT_EQ(::sigaction(SIGBUS, nullptr, &afterAction), 0);
-            EXPECT_EQ(afterAction.sa_handler, callerBusHandler);
-            EXPECT_EQ(afterAction.sa_flags & SA_SIGINFO, 0);
         }
+    }
+    // After the faults, in the same process, intact mapped files are judged
+    // again: nothing of a fault outlives its check.
+    for (const char* type : {"ED25519", "ED448"}) {
+        SCOPED_TRACE(std::string(type) + ", intact after the faults");
+        const Signed s = signedFiles(type, patterned(3 * kMiB + 100, 6), "intact-");
+        expectOutcome(Verifier::verifySignature(s.data, s.signature, s.publicKey), VerificationStatus::Success,
+                      kSignatureValid);
     }
     ::sigaction(SIGBUS, &original, nullptr);
 }
