@@ -33,6 +33,7 @@ const char* const kKeyLoadFailed = "Failed to load public key.";
 const char* const kSignatureValid = "Signature valid. File is authentic.";
 const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 const char* const kVerifyError = "Error during signature verification.";
+const char* const kCancelled = "Verification cancelled.";
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
 // What the reading loop holds a file to: the program's limits, lowered only
@@ -66,21 +67,62 @@ PieceBuffer newPieceBuffer() {
     return PieceBuffer(static_cast<unsigned char*>(::operator new(kPieceSize, kPieceAlignment, std::nothrow)));
 }
 
-enum class StreamOutcome { Done, ReadError, Refused, TooLong };
+// The caller's progress, told about the reading of the data file and asked
+// whether to go on: between pieces, and while a read waits. Without a caller
+// nothing is asked, and reads are left to wait undisturbed.
+class Watch : public platform::ReadWait {
+public:
+    Watch(Verifier::Progress* progress, uint64_t total) : progress_(progress), total_(total) {}
+
+    // What readPiece is given: nothing when nobody is watching.
+    platform::ReadWait* readWait() { return progress_ != nullptr ? this : nullptr; }
+
+    // The first turn, before any byte is read.
+    bool start() { return stillWanted(); }
+    // After each piece read.
+    bool advance(uint64_t bytes) {
+        done_ += bytes;
+        return stillWanted();
+    }
+    bool stillWanted() override {
+        if (progress_ != nullptr && !stopped_ && !progress_->reading(done_, total_)) stopped_ = true;
+        return !stopped_;
+    }
+    // Once, before the call that takes the whole file at once.
+    bool verifying() {
+        if (progress_ != nullptr && !stopped_ && !progress_->verifying()) stopped_ = true;
+        return !stopped_;
+    }
+    // A stop was asked for: whatever failed after it, the answer is Cancelled.
+    bool stopped() const { return stopped_; }
+
+private:
+    Verifier::Progress* progress_;
+    uint64_t total_;
+    uint64_t done_ = 0;
+    bool stopped_ = false;
+};
+
+enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
 
 // Feeds the file to update() in 1 MiB pieces through the one buffer. The end of
 // the file ends the loop; a read error, a refused piece, or more than limit
-// bytes (a file that grew after it was measured) end it as a failure.
+// bytes (a file that grew after it was measured) end it as a failure, and a
+// stop asked for through watch ends it as Cancelled.
 template <typename Update>
-StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, uint64_t limit, Update update) {
+StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, uint64_t limit, Watch& watch,
+                         Update update) {
+    if (!watch.start()) return StreamOutcome::Cancelled;
     uint64_t total = 0;
     for (;;) {
-        const long long n = file.readPiece(buffer, kPieceSize);
+        const long long n = file.readPiece(buffer, kPieceSize, watch.readWait());
+        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
         if (n < 0) return StreamOutcome::ReadError;
         total += static_cast<uint64_t>(n);
         if (total > limit) return StreamOutcome::TooLong;
         if (n > 0 && !update(buffer, static_cast<size_t>(n))) return StreamOutcome::Refused;
         if (static_cast<size_t>(n) < kPieceSize) return StreamOutcome::Done;
+        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
     }
 }
 
@@ -126,16 +168,42 @@ int runOneShot(void* context) {
 // past it: in the last page, bytes beyond a new end read as zeros, and a file
 // that grew would have been judged on its first part only.
 VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uint64_t size,
-                                 const std::vector<unsigned char>& signature, const std::string& path) {
+                                 const std::vector<unsigned char>& signature, const std::string& path,
+                                 Watch& watch) {
     static const unsigned char kNoBytes = 0;
     OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
     if (size <= kInMemoryLimit) {
         std::vector<unsigned char> bytes;
-        if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes)) return {VerificationStatus::FileError, kReadFailed};
+        if (!watch.start()) return {VerificationStatus::Cancelled, kCancelled};
+        if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes, watch.readWait())) {
+            if (watch.stopped()) return {VerificationStatus::Cancelled, kCancelled};
+            return {VerificationStatus::FileError, kReadFailed};
+        }
+        if (!watch.advance(bytes.size()) || !watch.verifying()) return {VerificationStatus::Cancelled, kCancelled};
         if (!bytes.empty()) call.data = bytes.data();
         call.dataLength = bytes.size();
         return verdict(runOneShot(&call));
     }
+
+    // Someone is watching: the file is first read through once, in pieces,
+    // so that the waiting for the disk or the network happens where progress
+    // is shown and a stop is heard. OpenSSL's one call then reads the mapping
+    // from the page cache.
+    if (watch.readWait() != nullptr) {
+        PieceBuffer buffer = newPieceBuffer();
+        if (!buffer) return {VerificationStatus::FileError, kReadFailed};
+        switch (streamFile(file, buffer.get(), size, watch, [](const unsigned char*, size_t) { return true; })) {
+            case StreamOutcome::Done:
+                break;
+            case StreamOutcome::Cancelled:
+                return {VerificationStatus::Cancelled, kCancelled};
+            case StreamOutcome::ReadError:
+            case StreamOutcome::Refused:
+            case StreamOutcome::TooLong:  // it grew after it was measured
+                return {VerificationStatus::FileError, kReadFailed};
+        }
+    }
+    if (!watch.verifying()) return {VerificationStatus::Cancelled, kCancelled};
 
     platform::ReadOnlyMap view;
     if (!view.map(file, size)) return {VerificationStatus::FileError, kReadFailed};
@@ -160,11 +228,12 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     return verdict(result);
 }
 
-}  // namespace
-
-namespace Verifier {
-
-std::string computeHash(const std::string& path, const std::string& digestName) {
+// The digest as computeHash gives it; cancelled tells a stop asked for
+// through progress from the failures, which also give "".
+std::string hashFile(const std::string& path, const std::string& digestName, Verifier::Progress* progress,
+                     bool& cancelled) {
+    namespace TestSeam = Verifier::TestSeam;
+    cancelled = false;
     ErrorQueueCleaner cleaner;
     // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
@@ -179,10 +248,12 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
 
     reachTestPoint(TestSeam::Point::BeforeRead, path);
     EVP_MD_CTX* c = ctx.get();
+    Watch watch(progress, size);
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gHashReadLimit, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, buffer.get(), gHashReadLimit, watch, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestUpdate(c, piece, length) == 1;
         });
+    cancelled = streamed == StreamOutcome::Cancelled;
     if (streamed != StreamOutcome::Done) return "";
 
     unsigned char value[EVP_MAX_MD_SIZE];
@@ -191,15 +262,27 @@ std::string computeHash(const std::string& path, const std::string& digestName) 
     return toHex(value, length);
 }
 
-VerificationOutput verifyHash(const std::string& path, const std::string& expectedHex, const std::string& digestName) {
-    const std::string computed = computeHash(path, digestName);
+}  // namespace
+
+namespace Verifier {
+
+std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress) {
+    bool cancelled = false;
+    return hashFile(path, digestName, progress, cancelled);
+}
+
+VerificationOutput verifyHash(const std::string& path, const std::string& expectedHex, const std::string& digestName,
+                              Progress* progress) {
+    bool cancelled = false;
+    const std::string computed = hashFile(path, digestName, progress, cancelled);
+    if (cancelled) return {VerificationStatus::Cancelled, kCancelled};
     if (computed.empty()) return {VerificationStatus::FileError, kReadFailed};
     if (toLower(expectedHex) == toLower(computed)) return {VerificationStatus::Success, kHashMatches};
     return {VerificationStatus::HashMismatch, kHashMismatch};
 }
 
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
-                                   const std::string& publicKeyPath) {
+                                   const std::string& publicKeyPath, Progress* progress) {
     ErrorQueueCleaner cleaner;
 
     // Data file: opened once; every check is made on the open file, which is
@@ -239,18 +322,21 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
-    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, signature, path);
+    Watch watch(progress, size);
+    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, signature, path, watch);
 
     PieceBuffer buffer = newPieceBuffer();
     if (!buffer) return {VerificationStatus::FileError, kReadFailed};
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gSignedReadLimit, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, buffer.get(), gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestVerifyUpdate(c, piece, length) == 1;
         });
     switch (streamed) {
         case StreamOutcome::Done:
             break;
+        case StreamOutcome::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
         case StreamOutcome::ReadError:
             return {VerificationStatus::FileError, kReadFailed};
         case StreamOutcome::TooLong:

@@ -9,6 +9,19 @@
 
 namespace platform {
 
+// Given a turn while a read waits: see InputFile::readPiece.
+class ReadWait {
+public:
+    // False gives the read up.
+    virtual bool stillWanted() = 0;
+
+protected:
+    ~ReadWait() = default;
+};
+
+// What readPiece returns for a read that its ReadWait gave up.
+constexpr long long kReadGivenUp = -2;
+
 // A file opened for reading through the system's own interface, so that pieces
 // go straight into the caller's buffer with no second copy through a stream.
 class InputFile {
@@ -28,7 +41,12 @@ public:
 
     // Fills up to length bytes. The count is below length only at the end of
     // the file; -1 means a read error, which must never pass for the end.
-    long long readPiece(unsigned char* buffer, size_t length);
+    // With wait given, a read that has waited about a tenth of a second (a
+    // stalled network or FUSE file) is interrupted where the system allows,
+    // wait->stillWanted() runs, and the read then goes on where it was; a
+    // false answer ends it with kReadGivenUp. A read the kernel will not
+    // interrupt still waits.
+    long long readPiece(unsigned char* buffer, size_t length, ReadWait* wait = nullptr);
 
     // Reads up to length bytes from offset on, like readPiece. Afterwards the
     // position that readPiece goes on from is unspecified.
