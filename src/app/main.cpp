@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "check_runner.h"
 #include "executable_path.h"
 #include "globals.h"
 #include "gui.h"
@@ -30,9 +31,53 @@ void handleEvent(const SDL_Event& event, bool& quit) {
     }
 }
 
+namespace {
+// Set when a check ends: a mouse button pressed during it counts as up until
+// it is let go, or its release would click whatever it was pressed over.
+bool gIgnoreHeldButtons = false;
+}  // namespace
+
+void handleEventDuringCheck(const SDL_Event& event, bool& quit) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quit = true;
+            cancelCheck();
+            break;
+        case SDL_WINDOWEVENT:      // resize, expose, focus
+        case SDL_MOUSEBUTTONDOWN:  // for the Cancel button: every other widget is disabled
+        case SDL_KEYUP:            // a key held before the check must not stay down
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) cancelCheck();
+            break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            SDL_free(event.drop.file);
+            break;
+        default:  // typing, other keys, the wheel: dropped
+            break;
+    }
+}
+
+void endOfCheck(bool& quit) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+    gIgnoreHeldButtons = true;
+}
+
 void buildUserInterface() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (gIgnoreHeldButtons) {
+        ImGuiIO& io = ImGui::GetIO();
+        bool held = false;
+        for (bool& down : io.MouseDown) {
+            held = held || down;
+            down = false;
+        }
+        gIgnoreHeldButtons = held;
+    }
     ImGui::NewFrame();
     showQuorvantaGUI();
     ImGui::Render();
@@ -50,6 +95,50 @@ void drawFrame(int width, int height, float deltaTime, float& angle) {
     drawUserInterface(width, height);
     iconViewFrame(width, height, deltaTime, angle);
 }
+
+namespace {
+
+// The frame's pace where the driver gives no vertical sync (software
+// rendering, virtual machines): about sixty frames a second.
+constexpr Uint64 kFramesPerSecond = 60;
+// With nothing that moves on the screen, the loop waits for input instead of
+// drawing; a few frames after each event let ImGui settle hover and focus,
+// and a wake-up now and then keeps a text cursor blinking.
+constexpr int kFramesAfterInput = 3;
+constexpr int kIdleWakeMilliseconds = 500;
+
+void sleepRestOfFrame(Uint64 frameStart) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 spent = SDL_GetPerformanceCounter() - frameStart;
+    const Uint64 frame = frequency / kFramesPerSecond;
+    // A swap that waited for the vertical sync has used the frame already.
+    if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
+}
+
+// One whole frame: what the loop draws, and every progress frame of a check.
+struct FrameLoop : ProgressFrames {
+    SDL_Window* window;
+    bool& quit;
+    float& angle;
+
+    FrameLoop(SDL_Window* w, bool& q, float& a) : window(w), quit(q), angle(a) {}
+
+    void present() {
+        buildUserInterface();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        drawFrame(w, h, ImGui::GetIO().DeltaTime, angle);
+        SDL_GL_SwapWindow(window);
+    }
+
+    void drawProgressFrame() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+        present();
+    }
+};
+
+}  // namespace
 
 // Start-up failures print one line and end the program at once; nothing
 // created before is torn down, the process ending releases it.
@@ -73,6 +162,9 @@ int SDL_main(int, char*[]) {
 
     SDL_GLContext glContext = SDL_GL_CreateContext(window);
     if (glContext == nullptr) return failStartUp("Failed to create GL context: ");
+    // Drawn at the display's pace, not as fast as the driver returns; where
+    // this is refused or not honoured, the loop sleeps instead.
+    SDL_GL_SetSwapInterval(1);
 
     if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {
         std::fprintf(stderr, "Failed to initialize GLAD\n");
@@ -99,18 +191,35 @@ int SDL_main(int, char*[]) {
 
     bool quit = false;
     float angle = 0.0f;
+    FrameLoop loop(window, quit, angle);
+    int framesSinceInput = 0;
     while (!quit) {
+        // Nothing moves without a file (the icon turns only for one): wait.
+        if (!fileMeta.valid && framesSinceInput >= kFramesAfterInput) {
+            SDL_WaitEventTimeout(nullptr, kIdleWakeMilliseconds);
+        }
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
         SDL_Event event;
+        ++framesSinceInput;
         while (SDL_PollEvent(&event)) {
+            framesSinceInput = 0;
             ImGui_ImplSDL2_ProcessEvent(&event);
             handleEvent(event, quit);
         }
 
-        buildUserInterface();
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        drawFrame(w, h, ImGui::GetIO().DeltaTime, angle);
-        SDL_GL_SwapWindow(window);
+        loop.present();
+        sleepRestOfFrame(frameStart);
+
+        // A check asked for in this frame runs now, between two whole frames.
+        if (checkRequested()) {
+            // Progress frames must not wait for the display's sync: that time
+            // would be taken from the reading.
+            SDL_GL_SetSwapInterval(0);
+            runRequestedCheck(loop);
+            SDL_GL_SetSwapInterval(1);
+            endOfCheck(quit);
+            framesSinceInput = 0;
+        }
     }
 
     ImGui_ImplOpenGL3_Shutdown();

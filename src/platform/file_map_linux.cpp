@@ -78,7 +78,11 @@ namespace {
 constexpr int kStallSignal = SIGALRM;
 constexpr long kStallTickNanoseconds = 100000000;  // a tenth of a second
 
-void onStallTick(int) {}
+// Ticks since the timer was last started: a read that returns some bytes
+// after a long wait, rather than EINTR, still gives the caller its turn.
+volatile sig_atomic_t gStallTicks = 0;
+
+void onStallTick(int) { gStallTicks = 1; }
 
 class StallTimer {
 public:
@@ -113,8 +117,15 @@ public:
 
     // A tick a tenth of a second from now, and then every tenth: one that
     // lands just before the read starts to wait is followed by the next.
-    void start() { set(kStallTickNanoseconds); }
-    void stop() { set(0); }
+    void start() {
+        gStallTicks = 0;
+        set(kStallTickNanoseconds);
+    }
+    // True when the read it was started for waited a tick or more.
+    bool stop() {
+        set(0);
+        return gStallTicks != 0;
+    }
 
 private:
     void set(long nanoseconds) {
@@ -136,8 +147,9 @@ private:
 
 // Fills buffer through readSome(destination, count, done), which returns what
 // one system call gave: more bytes, 0 at the end, or -1 with errno set. A read
-// that would wait (EAGAIN) is a failure like any other. With wait given, an
-// interrupted read gives the caller its turn (see StallTimer) and resumes.
+// that would wait (EAGAIN) is a failure like any other. With wait given, a
+// read that waited a tenth of a second or more, interrupted or not, gives the
+// caller its turn (see StallTimer) before the next one.
 template <typename ReadSome>
 long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, ReadSome readSome) {
     std::unique_ptr<StallTimer> timer;
@@ -149,16 +161,11 @@ long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, Rea
         if (injected != 0) errno = injected;
         const ssize_t n = injected != 0 ? -1 : readSome(buffer + filled, length - filled, filled);
         const int error = errno;
-        if (timer) timer->stop();
-        if (n > 0) {
-            filled += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (error != EINTR) {
-            return -1;
-        } else if (wait != nullptr && !wait->stillWanted()) {
-            return kReadGivenUp;
-        }
+        const bool waited = timer && timer->stop();
+        if (n == 0) break;
+        if (n < 0 && error != EINTR) return -1;
+        if (n > 0) filled += static_cast<size_t>(n);
+        if (waited && !wait->stillWanted()) return kReadGivenUp;
     }
     return static_cast<long long>(filled);
 }

@@ -388,17 +388,31 @@ TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
 // The stalls the timer cannot reach, each with a server of its own.
 class FuseHeldStall : public FuseStall, public ::testing::WithParamInterface<const char*> {};
 
+// When each turn came, in seconds from the start.
+class TurnClock : public Verifier::Progress {
+public:
+    std::vector<double> turns;
+    bool reading(uint64_t, uint64_t) override {
+        turns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+        return true;
+    }
+    bool verifying() override { return true; }
+
+private:
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
 TEST_P(FuseHeldStall, HoldsTheReadAndIsJudgedWhole) {
     const size_t size = 3 * kMiB;
     if (!mount(GetParam(), size, 1.5)) GTEST_SKIP() << "cannot mount a FUSE file here";
-    Canceller canceller;
-    const auto started = std::chrono::steady_clock::now();
+    TurnClock clock;
     const VerificationOutput out =
-        Verifier::verifyHash(mountPoint() + "/slow.bin", sha256Of(std::string(size, 'q')), "SHA256", &canceller);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        Verifier::verifyHash(mountPoint() + "/slow.bin", sha256Of(std::string(size, 'q')), "SHA256", &clock);
     EXPECT_EQ(out.message, kHashMatches);
-    EXPECT_EQ(canceller.turns, 1) << "a turn came while the server held the read";
-    EXPECT_GE(seconds, 1.4);
+    // The turn before reading, then none until the server answered.
+    ASSERT_GE(clock.turns.size(), 2u);
+    EXPECT_LT(clock.turns[0], 1.0);
+    EXPECT_GE(clock.turns[1], 1.4) << "a turn came while the server held the read";
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerThatIgnoresInterrupts, FuseHeldStall, ::testing::Values("ignore"));

@@ -1,15 +1,16 @@
 """A FUSE file system with one file, slow.bin, whose first read sleeps: a
 network or FUSE server that stalls, for the tests of stalled reads.
 
-    python3 stalling_fuse.py MOUNTPOINT SIZE SLEEP_SECONDS honour|ignore|cached
+    python3 stalling_fuse.py MOUNTPOINT SIZE SLEEP_SECONDS honour|ignore|cached|slow
 
 slow.bin holds SIZE bytes "q". With "honour" the file is read directly (no
 page cache) and the server answers the kernel's interrupt of that read with
 EINTR, as a server that supports interrupts does; with "ignore" it is read
 directly and the server sleeps on, answering when the sleep is over; with
 "cached" the server would honour interrupts, but reads go through the page
-cache, as they do by default. Runs in the foreground until it is unmounted or
-killed."""
+cache, as they do by default; with "slow" the file is read directly and every
+read sleeps, a slow device rather than a stalled one. Runs in the foreground
+until it is unmounted or killed."""
 
 import errno
 import os
@@ -54,7 +55,9 @@ def main():
             return 0 if path == "/slow.bin" else -errno.ENOENT
 
         def read(self, path, length, offset):
-            if not slept:
+            if mode == "slow":
+                select.select([], [], [], sleep_seconds)
+            elif not slept:
                 slept.append(True)
                 if honour:
                     woken, _, _ = select.select([wake_read], [], [], sleep_seconds)
