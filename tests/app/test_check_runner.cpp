@@ -71,6 +71,7 @@ protected:
         selectFile(file, SelectedBy::Browse);
         std::strcpy(expectedHash, sha256Of(content).c_str());
         platform::TestSeam::setReadHook(slowRead);
+        ui.runsChecks = false;
         ui.frame();
         ui.clickText("Verify Hash");
     }
