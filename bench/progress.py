@@ -34,8 +34,8 @@ def main():
         make_file(data, GIB)
         warm(data)
         print("| Algorithm | with progress s | without s | openssl dgst s | with / without throughput | "
-              "with progress vs openssl dgst | progress frames asked |")
-        print("|---|---|---|---|---|---|---|")
+              "same, CPU time | with progress vs openssl dgst | progress frames asked |")
+        print("|---|---|---|---|---|---|---|---|")
         for qv_name, ossl_name, _ in ALGORITHMS:
             with_digest = run([qv_progress, "with", qv_name, data], capture=True)[2].strip()
             without_digest = run([qv_progress, "without", qv_name, data], capture=True)[2].strip()
@@ -48,7 +48,8 @@ def main():
             }, runs)
             w, wo, o = t["with"].median, t["without"].median, t["openssl"].median
             print(f"| {qv_name} | {t['with'].cell()} | {t['without'].cell()} | {t['openssl'].cell()} | "
-                  f"{wo / w:.3f} | {o / w:.2f} x | {frames_asked(qv_progress, qv_name, data)} |")
+                  f"{wo / w:.3f} | {t['without'].cpu_median / t['with'].cpu_median:.3f} | {o / w:.2f} x | "
+                  f"{frames_asked(qv_progress, qv_name, data)} |")
         print(f"\n# load average {os.getloadavg()[0]:.2f} at the end")
     finally:
         for name in os.listdir(workdir):
