@@ -9,14 +9,27 @@
 
 namespace platform {
 
-// Given a turn while a read waits: see InputFile::readPiece.
+// The platform's means of interrupting a read that waits.
+class StallTimer;
+
+// Given a turn while a read waits: see InputFile::readPiece. What the
+// platform needs for that is set up at the first read given this wait and
+// kept until it ends, so that a check sets it up once, not for every piece.
 class ReadWait {
 public:
     // False gives the read up.
     virtual bool stillWanted() = 0;
 
+    ReadWait(const ReadWait&) = delete;
+    ReadWait& operator=(const ReadWait&) = delete;
+
 protected:
-    ~ReadWait() = default;
+    ReadWait() = default;
+    ~ReadWait();
+
+private:
+    friend class InputFile;
+    StallTimer* timer_ = nullptr;  // owned
 };
 
 // What readPiece returns for a read that its ReadWait gave up.

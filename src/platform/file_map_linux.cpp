@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include <pthread.h>
 
@@ -65,8 +64,6 @@ bool InputFile::size(uint64_t& bytes) const {
     return true;
 }
 
-namespace {
-
 // O_NONBLOCK does not stop a read of a network or FUSE file from waiting on
 // its server. While a caller that wants turns reads, a timer sends this
 // thread SIGALRM every tenth of a second; the handler does nothing and is
@@ -75,6 +72,7 @@ namespace {
 // read calls, never during the caller's turn, which draws the window and must
 // not see its own calls interrupted. A read in an uninterruptible wait (a
 // hard NFS mount, a FUSE server that ignores interrupts) is not reached.
+namespace {
 constexpr int kStallSignal = SIGALRM;
 constexpr long kStallTickNanoseconds = 100000000;  // a tenth of a second
 
@@ -83,6 +81,7 @@ constexpr long kStallTickNanoseconds = 100000000;  // a tenth of a second
 volatile sig_atomic_t gStallTicks = 0;
 
 void onStallTick(int) { gStallTicks = 1; }
+}  // namespace
 
 class StallTimer {
 public:
@@ -145,23 +144,25 @@ private:
     bool timerCreated_ = false;
 };
 
+ReadWait::~ReadWait() { delete timer_; }
+
+namespace {
+
 // Fills buffer through readSome(destination, count, done), which returns what
 // one system call gave: more bytes, 0 at the end, or -1 with errno set. A read
 // that would wait (EAGAIN) is a failure like any other. With wait given, a
 // read that waited a tenth of a second or more, interrupted or not, gives the
 // caller its turn (see StallTimer) before the next one.
 template <typename ReadSome>
-long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, ReadSome readSome) {
-    std::unique_ptr<StallTimer> timer;
-    if (wait != nullptr) timer = std::make_unique<StallTimer>();
+long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, StallTimer* timer, ReadSome readSome) {
     size_t filled = 0;
     while (filled < length) {
-        if (timer) timer->start();
+        if (timer != nullptr) timer->start();
         const int injected = gReadHook != nullptr ? gReadHook(fd) : 0;
         if (injected != 0) errno = injected;
         const ssize_t n = injected != 0 ? -1 : readSome(buffer + filled, length - filled, filled);
         const int error = errno;
-        const bool waited = timer && timer->stop();
+        const bool waited = timer != nullptr && timer->stop();
         if (n == 0) break;
         if (n < 0 && error != EINTR) return -1;
         if (n > 0) filled += static_cast<size_t>(n);
@@ -174,14 +175,15 @@ long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, Rea
 
 long long InputFile::readPiece(unsigned char* buffer, size_t length, ReadWait* wait) {
     const int fd = descriptorOf(native_);
-    return fill(fd, buffer, length, wait,
+    if (wait != nullptr && wait->timer_ == nullptr) wait->timer_ = new StallTimer();
+    return fill(fd, buffer, length, wait, wait != nullptr ? wait->timer_ : nullptr,
                 [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
 }
 
 long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
     if (offset > static_cast<uint64_t>(INT64_MAX) - length) return -1;
     const int fd = descriptorOf(native_);
-    return fill(fd, buffer, length, nullptr, [fd, offset](unsigned char* to, size_t count, size_t done) {
+    return fill(fd, buffer, length, nullptr, nullptr, [fd, offset](unsigned char* to, size_t count, size_t done) {
         return ::pread(fd, to, count, static_cast<off_t>(offset + done));
     });
 }
