@@ -1,8 +1,8 @@
 #pragma once
 // The one check the window runs at a time. A click only asks for it; the
-// frame loop runs it between two frames, on its own thread as everything
-// else, and the check draws whole progress frames through the loop while it
-// reads, so the window keeps answering.
+// frame loop runs it between two frames, on the program's one thread, and
+// the check draws whole progress frames through the loop while it reads, so
+// the window keeps answering.
 
 #include <cstdint>
 #include <functional>
