@@ -5,9 +5,15 @@
 #               memory (about five minutes on a quiet 2-core machine)
 #   startup     the program's start-up to its first presented frame against
 #               the bare window, bench/bare_window.cpp (under a minute)
+#   progress    the engine's digests with the program's progress against the
+#               same build without it and openssl dgst (a few minutes)
+#   idle        the CPU an untouched window uses on a private Xvfb with
+#               software rendering, with no file and with the icon turning
+#               (under a minute)
 # Builds what each part needs first.
 #
-# usage: bench/run.sh [throughput|startup]   (both when none is named)
+# usage: bench/run.sh [throughput|startup|progress|idle]   (throughput and
+#        startup when none is named)
 # environment: QV_BUILD_DIR  build tree to use (default: build/ in the repository)
 #              QV_BENCH_RUNS timed runs per command (default 7, at least 5)
 #              QV_BENCH_DIR  folder for the 1 GiB and 10 GiB test files (default: a new one under /var/tmp)
@@ -17,11 +23,23 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 part=${1:-all}
 case "$part" in
-  all | throughput | startup) ;;
-  *) echo "usage: bench/run.sh [throughput|startup]" >&2; exit 64 ;;
+  all | throughput | startup | progress | idle) ;;
+  *) echo "usage: bench/run.sh [throughput|startup|progress|idle]" >&2; exit 64 ;;
 esac
 
 cmake -S "$root" -B "$build" >/dev/null
+
+if [ "$part" = progress ]; then
+  cmake --build "$build" --target qv-bench-progress -j2 >/dev/null
+  python3 "$root/bench/progress.py" "$build/qv-bench-progress"
+  exit 0
+fi
+if [ "$part" = idle ]; then
+  cmake --build "$build" --target quorvanta -j2 >/dev/null
+  # The X session helpers need Debian's python3-xlib.
+  /usr/bin/python3 "$root/bench/idle.py" "$build/quorvanta"
+  exit 0
+fi
 
 if [ "$part" != startup ]; then
   cmake --build "$build" --target qv-verify -j2 >/dev/null

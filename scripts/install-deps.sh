@@ -10,6 +10,7 @@ packages=(
   python3-glad libgtest-dev
   libgl1-mesa-dri libgl-dev mesa-utils
   xvfb xdotool xclip x11-utils imagemagick zenity python3 python3-xlib
+  python3-fuse
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts
   "$@"

@@ -6,9 +6,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "check_runner.h"
 #include "file_dialog.h"
 #include "globals.h"
 #include "digests.h"
@@ -237,7 +239,12 @@ void drawHashTab() {
 
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 50);
     if (ImGui::Button("Verify Hash", ImVec2(150, 35))) {
-        applyVerification(Verifier::verifyHash(filePath, expectedHash, chosen.opensslName));
+        // Run by the frame loop after this frame, with the inputs as they are now.
+        const std::string path = filePath, expected = expectedHash, digestName = chosen.opensslName;
+        requestCheck({[path, expected, digestName](Verifier::Progress* progress) {
+                          return Verifier::verifyHash(path, expected, digestName, progress);
+                      },
+                      applyVerification});
     }
     exitButton("Exit##hash");
 }
@@ -272,7 +279,11 @@ void drawSignatureTab() {
     ImGui::Spacing();
     ImGui::Spacing();
     if (ImGui::Button("Verify Signature", ImVec2(180, 35))) {
-        applyVerification(Verifier::verifySignature(filePath, sigPath, pubKeyPath));
+        const std::string path = filePath, signature = sigPath, publicKey = pubKeyPath;
+        requestCheck({[path, signature, publicKey](Verifier::Progress* progress) {
+                          return Verifier::verifySignature(path, signature, publicKey, progress);
+                      },
+                      applyVerification});
     }
     exitButton("Exit##sig");
 }
@@ -301,6 +312,47 @@ void drawResultDetail() {
     ImGui::PopStyleVar(1);
 }
 
+// "12 s" or "3 min 05 s".
+std::string durationText(double seconds) {
+    const long whole = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (whole < 60) {
+        std::snprintf(text, sizeof text, "%ld s", whole);
+    } else {
+        std::snprintf(text, sizeof text, "%ld min %02ld s", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+// Where the result line stands while a check runs: the bar with the bytes
+// read of the file's size, the rate and the time left, and Cancel; or, for
+// OpenSSL's one call over the whole file, which cannot report, its state.
+// Sizes in the File Information block's unit.
+void drawCheckProgress(const CheckActivity& check) {
+    constexpr double kMB = 1048576.0;
+    if (check.verifying) {
+        ImGui::TextColored(kResultAmber, "Verifying...");
+    } else {
+        const float fraction =
+            check.total > 0 ? static_cast<float>(static_cast<double>(check.done) / static_cast<double>(check.total))
+                            : 0.0f;
+        char overlay[64];
+        std::snprintf(overlay, sizeof overlay, "%.1f MB of %.1f MB", static_cast<double>(check.done) / kMB,
+                      static_cast<double>(check.total) / kMB);
+        ImGui::ProgressBar(std::min(fraction, 1.0f), ImVec2(420, 0), overlay);
+        ImGui::SameLine(0, -1);
+        const double rate = check.seconds > 0 ? static_cast<double>(check.done) / check.seconds : 0.0;
+        if (check.done == 0 || rate <= 0) {
+            ImGui::TextUnformatted("waiting for the file");
+        } else {
+            const double left = check.total > check.done ? static_cast<double>(check.total - check.done) / rate : 0;
+            ImGui::Text("%.1f MB/s, %s left", rate / kMB, durationText(left).c_str());
+        }
+    }
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button("Cancel", ImVec2(100, 0))) cancelCheck();
+}
+
 void drawFileInformation() {
     ImGui::Spacing();
     ImGui::Separator();
@@ -325,6 +377,11 @@ void showQuorvantaGUI() {
     ImGui::Begin("Quorvanta", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse);
+
+    // While a check runs, only its Cancel button answers: nothing else the
+    // user does can change what is being checked or ask for another check.
+    const CheckActivity& check = checkActivity();
+    ImGui::BeginDisabled(check.running);
 
     ImGui::PushFont(ImGui::GetIO().Fonts->Fonts[0]);
     ImGui::Text("Quorvanta - File Integrity & Authenticity Verifier");
@@ -352,9 +409,15 @@ void showQuorvantaGUI() {
     ImGui::Spacing();
     ImGui::Spacing();
 
+    ImGui::EndDisabled();
+
     withdrawVerdictIfInputsChanged();
-    if (!outputMessage.empty()) ImGui::TextColored(resultColour(lastResult), "%s", outputMessage.c_str());
-    if (!outputDetail.empty()) drawResultDetail();
+    if (check.running) {
+        if (check.shown) drawCheckProgress(check);
+    } else if (!outputMessage.empty()) {
+        ImGui::TextColored(resultColour(lastResult), "%s", outputMessage.c_str());
+        if (!outputDetail.empty()) drawResultDetail();
+    }
     if (fileMeta.valid) drawFileInformation();
 
     ImGui::End();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "check_runner.h"
 #include "executable_path.h"
 #include "globals.h"
 #include "gui.h"
@@ -30,9 +31,53 @@ void handleEvent(const SDL_Event& event, bool& quit) {
     }
 }
 
+namespace {
+// Set when a check ends: a mouse button pressed during it counts as up until
+// it is let go, or its release would click whatever it was pressed over.
+bool gIgnoreHeldButtons = false;
+}  // namespace
+
+void handleEventDuringCheck(const SDL_Event& event, bool& quit) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quit = true;
+            cancelCheck();
+            break;
+        case SDL_WINDOWEVENT:      // resize, expose, focus
+        case SDL_MOUSEBUTTONDOWN:  // for the Cancel button: every other widget is disabled
+        case SDL_KEYUP:            // a key held before the check must not stay down
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) cancelCheck();
+            break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            SDL_free(event.drop.file);
+            break;
+        default:  // typing, other keys, the wheel: dropped
+            break;
+    }
+}
+
+void endOfCheck(bool& quit) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+    gIgnoreHeldButtons = true;
+}
+
 void buildUserInterface() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (gIgnoreHeldButtons) {
+        ImGuiIO& io = ImGui::GetIO();
+        bool held = false;
+        for (bool& down : io.MouseDown) {
+            held = held || down;
+            down = false;
+        }
+        gIgnoreHeldButtons = held;
+    }
     ImGui::NewFrame();
     showQuorvantaGUI();
     ImGui::Render();
@@ -50,6 +95,122 @@ void drawFrame(int width, int height, float deltaTime, float& angle) {
     drawUserInterface(width, height);
     iconViewFrame(width, height, deltaTime, angle);
 }
+
+namespace {
+
+// The frame's pace where the driver gives no vertical sync (software
+// rendering, virtual machines): about sixty frames a second while the user
+// acts. When only the icon moves, fifteen: it turns at the same speed, its
+// angle driven by the frame time, and a software renderer that spends a
+// hundredth of a second or more on each frame is spared most of them.
+constexpr Uint64 kFramesPerSecond = 60;
+constexpr Uint64 kIconOnlyFramesPerSecond = 15;
+// Input makes the loop go at full pace for this long.
+constexpr Uint64 kActiveMilliseconds = 1000;
+// With nothing that moves on the screen, the loop waits for input instead of
+// drawing; a few frames after each event let ImGui settle hover and focus,
+// and while a text field has the focus, a wake-up now and then keeps its
+// cursor blinking.
+constexpr int kFramesAfterInput = 3;
+constexpr int kCursorBlinkMilliseconds = 400;
+
+void waitForInput() {
+    if (ImGui::GetIO().WantTextInput) {
+        SDL_WaitEventTimeout(nullptr, kCursorBlinkMilliseconds);
+    } else {
+        SDL_WaitEvent(nullptr);
+    }
+}
+
+void sleepRestOfFrame(Uint64 frameStart, Uint64 framesPerSecond) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 spent = SDL_GetPerformanceCounter() - frameStart;
+    const Uint64 frame = frequency / framesPerSecond;
+    // A swap that waited for the vertical sync has used the frame already.
+    if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000 / frequency));
+}
+
+// The user interface as the last whole frame drew it, kept in a texture: a
+// frame in which only the icon moves copies it back instead of drawing it
+// again, which costs a software renderer most of a frame. Its GL objects end
+// with the context, as the icon view's do.
+class UiCopy {
+public:
+    // The back buffer's user interface, just drawn, before the icon.
+    void keep(int width, int height) {
+        if (width != width_ || height != height_) {
+            if (framebuffer_ == 0) {
+                glGenFramebuffers(1, &framebuffer_);
+                glGenTextures(1, &texture_);
+            }
+            glBindTexture(GL_TEXTURE_2D, texture_);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+            complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            width_ = width;
+            height_ = height;
+        }
+        if (complete_) copy(0, framebuffer_);
+    }
+    // False when nothing of this size is kept: the frame must be drawn whole.
+    bool restore(int width, int height) {
+        if (!complete_ || width != width_ || height != height_) return false;
+        copy(framebuffer_, 0);
+        return true;
+    }
+
+private:
+    void copy(GLuint from, GLuint to) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+    int width_ = -1;
+    int height_ = -1;
+    bool complete_ = false;
+};
+
+// One whole frame: what the loop draws, and every progress frame of a check.
+struct FrameLoop : ProgressFrames {
+    SDL_Window* window;
+    bool& quit;
+    float& angle;
+    UiCopy ui;
+    Uint64 lastFrame = SDL_GetPerformanceCounter();
+
+    FrameLoop(SDL_Window* w, bool& q, float& a) : window(w), quit(q), angle(a) {}
+
+    // iconOnly: nothing but the icon can have changed since the last frame.
+    void present(bool iconOnly = false) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float deltaTime = static_cast<float>(now - lastFrame) / static_cast<float>(SDL_GetPerformanceFrequency());
+        lastFrame = now;
+        if (!iconOnly || !ui.restore(w, h)) {
+            buildUserInterface();
+            drawUserInterface(w, h);
+            ui.keep(w, h);
+        }
+        iconViewFrame(w, h, deltaTime, angle);
+        SDL_GL_SwapWindow(window);
+    }
+
+    void drawProgressFrame() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+        present();
+    }
+};
+
+}  // namespace
 
 // Start-up failures print one line and end the program at once; nothing
 // created before is torn down, the process ending releases it.
@@ -73,6 +234,9 @@ int SDL_main(int, char*[]) {
 
     SDL_GLContext glContext = SDL_GL_CreateContext(window);
     if (glContext == nullptr) return failStartUp("Failed to create GL context: ");
+    // Drawn at the display's pace, not as fast as the driver returns; where
+    // this is refused or not honoured, the loop sleeps instead.
+    SDL_GL_SetSwapInterval(1);
 
     if (gladLoadGL(reinterpret_cast<GLADloadfunc>(SDL_GL_GetProcAddress)) == 0) {
         std::fprintf(stderr, "Failed to initialize GLAD\n");
@@ -99,18 +263,38 @@ int SDL_main(int, char*[]) {
 
     bool quit = false;
     float angle = 0.0f;
+    FrameLoop loop(window, quit, angle);
+    int framesSinceInput = 0;
+    Uint64 lastInput = SDL_GetPerformanceCounter();
     while (!quit) {
+        // Nothing moves without a file (the icon turns only for one): wait.
+        if (!fileMeta.valid && framesSinceInput >= kFramesAfterInput) waitForInput();
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
         SDL_Event event;
+        ++framesSinceInput;
         while (SDL_PollEvent(&event)) {
+            framesSinceInput = 0;
+            lastInput = frameStart;
             ImGui_ImplSDL2_ProcessEvent(&event);
             handleEvent(event, quit);
         }
 
-        buildUserInterface();
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        drawFrame(w, h, ImGui::GetIO().DeltaTime, angle);
-        SDL_GL_SwapWindow(window);
+        const bool active = (frameStart - lastInput) * 1000 < kActiveMilliseconds * SDL_GetPerformanceFrequency();
+        // A blinking text cursor needs the whole frame.
+        loop.present(!active && !ImGui::GetIO().WantTextInput);
+        sleepRestOfFrame(frameStart, active ? kFramesPerSecond : kIconOnlyFramesPerSecond);
+
+        // A check asked for in this frame runs now, between two whole frames.
+        if (checkRequested()) {
+            // Progress frames must not wait for the display's sync: that time
+            // would be taken from the reading.
+            SDL_GL_SetSwapInterval(0);
+            runRequestedCheck(loop);
+            SDL_GL_SetSwapInterval(1);
+            endOfCheck(quit);
+            framesSinceInput = 0;
+            lastInput = SDL_GetPerformanceCounter();
+        }
     }
 
     ImGui_ImplOpenGL3_Shutdown();

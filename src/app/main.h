@@ -7,6 +7,17 @@
 // request sets quit, a dropped item becomes the selected file.
 void handleEvent(const SDL_Event& event, bool& quit);
 
+// The handling of one event while a check runs, and of those left when it
+// ends: the window's close request (which also stops the check), window
+// events, mouse presses for the Cancel button (every other widget is
+// disabled meanwhile), key releases, and Escape, which stops the check.
+// Drops, typing, other keys and the wheel are dropped.
+void handleEventDuringCheck(const SDL_Event& event, bool& quit);
+
+// After a check: the events made during it are handled as above, and a mouse
+// button still held from it is taken as up until it is let go.
+void endOfCheck(bool& quit);
+
 // Begins the frame with both back ends and builds the user interface into
 // ImGui's draw data; nothing is drawn yet.
 void buildUserInterface();

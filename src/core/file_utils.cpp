@@ -29,7 +29,8 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64
     return readToEnd(file, maxBytes, bytes);
 }
 
-bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes) {
+bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes,
+               platform::ReadWait* wait) {
     // The size the file reports is only a hint: /proc and /sys files report 0
     // or a page, and a file may grow while it is read.
     constexpr size_t kStep = 65536;
@@ -38,7 +39,7 @@ bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigne
         for (;;) {
             const size_t used = content.size();
             content.resize(used + kStep);
-            const long long n = file.readPiece(content.data() + used, kStep);
+            const long long n = file.readPiece(content.data() + used, kStep, wait);
             if (n < 0) return false;
             content.resize(used + static_cast<size_t>(n));
             if (content.size() > maxBytes) return false;

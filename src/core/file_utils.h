@@ -11,6 +11,7 @@
 // readToEnd include file_map.h themselves.
 namespace platform {
 class InputFile;
+class ReadWait;
 }
 
 // Kind of the selected file, chosen from its extension.
@@ -48,9 +49,10 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
               uint64_t maxBytes = UINT64_MAX);
 
 // Reads an open file from its current position to the end. False on a read
-// error, or as soon as more than maxBytes have arrived; bytes is then
-// untouched.
-bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes);
+// error, a read that wait gave up (see InputFile::readPiece), or as soon as
+// more than maxBytes have arrived; bytes is then untouched.
+bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes,
+               platform::ReadWait* wait = nullptr);
 
 }  // namespace FileUtils
 

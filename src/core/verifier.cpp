@@ -36,6 +36,7 @@ const char* const kSignatureValid = "Signature valid. File is authentic.";
 const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 const char* const kVerifyError = "Error during signature verification.";
 const char* const kFileChanged = "File changed while it was being checked.";
+const char* const kCancelled = "Verification cancelled.";
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
 // What the reading loop holds a file to: the program's limits, lowered only
@@ -69,21 +70,62 @@ PieceBuffer newPieceBuffer() {
     return PieceBuffer(static_cast<unsigned char*>(::operator new(kPieceSize, kPieceAlignment, std::nothrow)));
 }
 
-enum class StreamOutcome { Done, ReadError, Refused, TooLong };
+// The caller's progress, told about the reading of the data file and asked
+// whether to go on: between pieces, and while a read waits. Without a caller
+// nothing is asked, and reads are left to wait undisturbed.
+class Watch : public platform::ReadWait {
+public:
+    Watch(Verifier::Progress* progress, uint64_t total) : progress_(progress), total_(total) {}
+
+    // What readPiece is given: nothing when nobody is watching.
+    platform::ReadWait* readWait() { return progress_ != nullptr ? this : nullptr; }
+
+    // The first turn, before any byte is read.
+    bool start() { return stillWanted(); }
+    // After each piece read.
+    bool advance(uint64_t bytes) {
+        done_ += bytes;
+        return stillWanted();
+    }
+    bool stillWanted() override {
+        if (progress_ != nullptr && !stopped_ && !progress_->reading(done_, total_)) stopped_ = true;
+        return !stopped_;
+    }
+    // Once, before the call that takes the whole file at once.
+    bool verifying() {
+        if (progress_ != nullptr && !stopped_ && !progress_->verifying()) stopped_ = true;
+        return !stopped_;
+    }
+    // A stop was asked for: whatever failed after it, the answer is Cancelled.
+    bool stopped() const { return stopped_; }
+
+private:
+    Verifier::Progress* progress_;
+    uint64_t total_;
+    uint64_t done_ = 0;
+    bool stopped_ = false;
+};
+
+enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
 
 // Feeds the file to update() in 1 MiB pieces through the one buffer. The end of
 // the file ends the loop; a read error, a refused piece, or more than limit
-// bytes (a file that grew after it was measured) end it as a failure.
+// bytes (a file that grew after it was measured) end it as a failure, and a
+// stop asked for through watch ends it as Cancelled.
 template <typename Update>
-StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, uint64_t limit, Update update) {
+StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, uint64_t limit, Watch& watch,
+                         Update update) {
+    if (!watch.start()) return StreamOutcome::Cancelled;
     uint64_t total = 0;
     for (;;) {
-        const long long n = file.readPiece(buffer, kPieceSize);
+        const long long n = file.readPiece(buffer, kPieceSize, watch.readWait());
+        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
         if (n < 0) return StreamOutcome::ReadError;
         total += static_cast<uint64_t>(n);
         if (total > limit) return StreamOutcome::TooLong;
         if (n > 0 && !update(buffer, static_cast<size_t>(n))) return StreamOutcome::Refused;
         if (static_cast<size_t>(n) < kPieceSize) return StreamOutcome::Done;
+        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
     }
 }
 
@@ -137,17 +179,42 @@ bool changedSince(const platform::InputFile& file, const platform::FileState& be
 // that grew would have been judged on its first part only.
 VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uint64_t size,
                                  const platform::FileState& before, const std::vector<unsigned char>& signature,
-                                 const std::string& path) {
+                                 const std::string& path, Watch& watch) {
     static const unsigned char kNoBytes = 0;
     OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
     if (size <= kInMemoryLimit) {
         std::vector<unsigned char> bytes;
-        if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes)) return {VerificationStatus::FileError, kReadFailed};
+        if (!watch.start()) return {VerificationStatus::Cancelled, kCancelled};
+        if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes, watch.readWait())) {
+            if (watch.stopped()) return {VerificationStatus::Cancelled, kCancelled};
+            return {VerificationStatus::FileError, kReadFailed};
+        }
         if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+        if (!watch.advance(bytes.size()) || !watch.verifying()) return {VerificationStatus::Cancelled, kCancelled};
         if (!bytes.empty()) call.data = bytes.data();
         call.dataLength = bytes.size();
         return verdict(runOneShot(&call));
     }
+
+    // Someone is watching: the file is first read through once, in pieces,
+    // so that the waiting for the disk or the network happens where progress
+    // is shown and a stop is heard. OpenSSL's one call then reads the mapping
+    // from the page cache.
+    if (watch.readWait() != nullptr) {
+        PieceBuffer buffer = newPieceBuffer();
+        if (!buffer) return {VerificationStatus::FileError, kReadFailed};
+        switch (streamFile(file, buffer.get(), size, watch, [](const unsigned char*, size_t) { return true; })) {
+            case StreamOutcome::Done:
+                break;
+            case StreamOutcome::Cancelled:
+                return {VerificationStatus::Cancelled, kCancelled};
+            case StreamOutcome::ReadError:
+            case StreamOutcome::Refused:
+            case StreamOutcome::TooLong:  // it grew after it was measured
+                return {VerificationStatus::FileError, kReadFailed};
+        }
+    }
+    if (!watch.verifying()) return {VerificationStatus::Cancelled, kCancelled};
 
     platform::ReadOnlyMap view;
     if (!view.map(file, size)) return {VerificationStatus::FileError, kReadFailed};
@@ -177,11 +244,13 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     return verdict(result);
 }
 
-enum class HashRead { Done, Failed, Changed };
+enum class HashRead { Done, Failed, Changed, Cancelled };
 
 // The file's digest as lowercase hexadecimal text into digest, read from one
-// unchanged file; Changed when its state differs after the last byte.
-HashRead hashFile(const std::string& path, const std::string& digestName, std::string& digest) {
+// unchanged file; Changed when its state differs after the last byte, and
+// Cancelled when a stop was asked for through progress.
+HashRead hashFile(const std::string& path, const std::string& digestName, Verifier::Progress* progress,
+                  std::string& digest) {
     ErrorQueueCleaner cleaner;
     // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
@@ -198,10 +267,12 @@ HashRead hashFile(const std::string& path, const std::string& digestName, std::s
     platform::FileState before;
     if (!file.state(before)) return HashRead::Failed;
     EVP_MD_CTX* c = ctx.get();
+    Watch watch(progress, size);
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gHashReadLimit, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, buffer.get(), gHashReadLimit, watch, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestUpdate(c, piece, length) == 1;
         });
+    if (streamed == StreamOutcome::Cancelled) return HashRead::Cancelled;
     if (streamed != StreamOutcome::Done) return HashRead::Failed;
     if (changedSince(file, before)) return HashRead::Changed;
 
@@ -216,12 +287,13 @@ HashRead hashFile(const std::string& path, const std::string& digestName, std::s
 
 namespace Verifier {
 
-std::string computeHash(const std::string& path, const std::string& digestName) {
+std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress) {
     std::string digest;
-    return hashFile(path, digestName, digest) == HashRead::Done ? digest : "";
+    return hashFile(path, digestName, progress, digest) == HashRead::Done ? digest : "";
 }
 
-VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName) {
+VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName,
+                              Progress* progress) {
     const Digest* digest = digestNamed(digestName);
     if (digest == nullptr) return {VerificationStatus::FileError, kReadFailed};
     // A verdict against the file needs a digest to hold it against: text
@@ -231,15 +303,22 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
         return {VerificationStatus::HashTextInvalid, wrong};
     }
     std::string computed;
-    const HashRead read = hashFile(path, digest->opensslName, computed);
-    if (read == HashRead::Changed) return {VerificationStatus::FileChanged, kFileChanged};
-    if (read != HashRead::Done) return {VerificationStatus::FileError, kReadFailed};
+    switch (hashFile(path, digest->opensslName, progress, computed)) {
+        case HashRead::Done:
+            break;
+        case HashRead::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
+        case HashRead::Changed:
+            return {VerificationStatus::FileChanged, kFileChanged};
+        case HashRead::Failed:
+            return {VerificationStatus::FileError, kReadFailed};
+    }
     if (toLower(expected.digest) == computed) return {VerificationStatus::Success, kHashMatches, computed};
     return {VerificationStatus::HashMismatch, kHashMismatch, computed};
 }
 
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
-                                   const std::string& publicKeyPath) {
+                                   const std::string& publicKeyPath, Progress* progress) {
     ErrorQueueCleaner cleaner;
 
     // Data file: opened once; every check is made on the open file, which is
@@ -281,18 +360,21 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
-    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, before, signature, path);
+    Watch watch(progress, size);
+    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
 
     PieceBuffer buffer = newPieceBuffer();
     if (!buffer) return {VerificationStatus::FileError, kReadFailed};
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gSignedReadLimit, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, buffer.get(), gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestVerifyUpdate(c, piece, length) == 1;
         });
     switch (streamed) {
         case StreamOutcome::Done:
             break;
+        case StreamOutcome::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
         case StreamOutcome::ReadError:
             return {VerificationStatus::FileError, kReadFailed};
         case StreamOutcome::TooLong:

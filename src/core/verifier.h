@@ -13,6 +13,7 @@ enum class VerificationStatus : int32_t {
     CryptoError = 4,
     HashTextInvalid = 5,  // the expected digest text is not a digest of the algorithm; no file was opened
     FileChanged = 6,      // the file's size or times differ after the check from before it
+    Cancelled = 7,        // the check was stopped at the user's request
 };
 
 struct VerificationOutput {
@@ -24,19 +25,36 @@ struct VerificationOutput {
 
 namespace Verifier {
 
-// Lowercase hexadecimal digest of the file, or "" on any failure.
-std::string computeHash(const std::string& path, const std::string& digestName);
+// Told how a check goes while it runs, and asked whether it should go on.
+// reading(done, total) comes between pieces of the data file, and while a
+// read of it has waited about a tenth of a second; total is the size the file
+// had when it was opened. verifying() comes once before a call into OpenSSL
+// that takes the whole file at once and cannot be told to stop. Returning
+// false stops the check: it ends as Cancelled, never with a verdict.
+class Progress {
+public:
+    virtual bool reading(uint64_t done, uint64_t total) = 0;
+    virtual bool verifying() = 0;
+
+protected:
+    ~Progress() = default;
+};
+
+// Lowercase hexadecimal digest of the file, or "" on any failure, a stop
+// asked for by progress included.
+std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress = nullptr);
 
 // Compares the file's digest with the one expectedText gives (a digest or a
 // checksum line, read by readPastedDigest), ignoring letter case. Text that
 // is not a whole digest of digestName's length gives HashTextInvalid with the
 // sentence that says why, and no file is opened. digestName is one of the
 // digest table's OpenSSL names; any other gives FileError.
-VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName);
+VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName,
+                              Progress* progress = nullptr);
 
 // Checks a raw detached signature over the file with a PEM public key.
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
-                                   const std::string& publicKeyPath);
+                                   const std::string& publicKeyPath, Progress* progress = nullptr);
 
 }  // namespace Verifier
 

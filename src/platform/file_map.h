@@ -26,6 +26,32 @@ struct FileState {
     bool operator!=(const FileState& other) const { return !(*this == other); }
 };
 
+// The platform's means of interrupting a read that waits.
+class StallTimer;
+
+// Given a turn while a read waits: see InputFile::readPiece. What the
+// platform needs for that is set up at the first read given this wait and
+// kept until it ends, so that a check sets it up once, not for every piece.
+class ReadWait {
+public:
+    // False gives the read up.
+    virtual bool stillWanted() = 0;
+
+    ReadWait(const ReadWait&) = delete;
+    ReadWait& operator=(const ReadWait&) = delete;
+
+protected:
+    ReadWait() = default;
+    ~ReadWait();
+
+private:
+    friend class InputFile;
+    StallTimer* timer_ = nullptr;  // owned
+};
+
+// What readPiece returns for a read that its ReadWait gave up.
+constexpr long long kReadGivenUp = -2;
+
 // A file opened for reading through the system's own interface, so that pieces
 // go straight into the caller's buffer with no second copy through a stream.
 class InputFile {
@@ -47,7 +73,12 @@ public:
 
     // Fills up to length bytes. The count is below length only at the end of
     // the file; -1 means a read error, which must never pass for the end.
-    long long readPiece(unsigned char* buffer, size_t length);
+    // With wait given, a read that has waited about a tenth of a second (a
+    // stalled network or FUSE file) is interrupted where the system allows,
+    // wait->stillWanted() runs, and the read then goes on where it was; a
+    // false answer ends it with kReadGivenUp. A read the kernel will not
+    // interrupt still waits.
+    long long readPiece(unsigned char* buffer, size_t length, ReadWait* wait = nullptr);
 
     // Reads up to length bytes from offset on, like readPiece. Afterwards the
     // position that readPiece goes on from is unspecified.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <pthread.h>
@@ -118,40 +119,126 @@ bool InputFile::state(FileState& now) const {
     return true;
 }
 
+// O_NONBLOCK does not stop a read of a network or FUSE file from waiting on
+// its server. While a caller that wants turns reads, a timer sends this
+// thread SIGALRM every tenth of a second; the handler does nothing and is
+// installed without SA_RESTART, so a read asleep in an interruptible wait
+// returns EINTR and the caller gets its turn. The timer runs only inside the
+// read calls, never during the caller's turn, which draws the window and must
+// not see its own calls interrupted. A read in an uninterruptible wait (a
+// hard NFS mount, a FUSE server that ignores interrupts) is not reached.
+namespace {
+constexpr int kStallSignal = SIGALRM;
+constexpr long kStallTickNanoseconds = 100000000;  // a tenth of a second
+
+// Ticks since the timer was last started: a read that returns some bytes
+// after a long wait, rather than EINTR, still gives the caller its turn.
+volatile sig_atomic_t gStallTicks = 0;
+
+void onStallTick(int) { gStallTicks = 1; }
+}  // namespace
+
+class StallTimer {
+public:
+    StallTimer() {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = onStallTick;
+        action.sa_flags = 0;  // no SA_RESTART: that is the whole point
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(kStallSignal, &action, &previousAction_) != 0) return;
+        handlerInstalled_ = true;
+        sigset_t tickOnly;
+        sigemptyset(&tickOnly);
+        sigaddset(&tickOnly, kStallSignal);
+        maskChanged_ = ::pthread_sigmask(SIG_UNBLOCK, &tickOnly, &previousMask_) == 0;
+        // To this thread only: another thread (a GL driver's) would take the
+        // signal and leave the read asleep.
+        struct sigevent event;
+        std::memset(&event, 0, sizeof event);
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = kStallSignal;
+        event._sigev_un._tid = ::gettid();
+        timerCreated_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    }
+    ~StallTimer() {
+        if (timerCreated_) ::timer_delete(timer_);
+        if (maskChanged_) ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+        if (handlerInstalled_) ::sigaction(kStallSignal, &previousAction_, nullptr);
+    }
+    StallTimer(const StallTimer&) = delete;
+    StallTimer& operator=(const StallTimer&) = delete;
+
+    // A tick a tenth of a second from now, and then every tenth: one that
+    // lands just before the read starts to wait is followed by the next.
+    void start() {
+        gStallTicks = 0;
+        set(kStallTickNanoseconds);
+    }
+    // True when the read it was started for waited a tick or more.
+    bool stop() {
+        set(0);
+        return gStallTicks != 0;
+    }
+
+private:
+    void set(long nanoseconds) {
+        if (!timerCreated_) return;
+        struct itimerspec when;
+        std::memset(&when, 0, sizeof when);
+        when.it_value.tv_nsec = nanoseconds;
+        when.it_interval.tv_nsec = nanoseconds;
+        (void)::timer_settime(timer_, 0, &when, nullptr);
+    }
+
+    struct sigaction previousAction_;
+    sigset_t previousMask_;
+    timer_t timer_{};
+    bool handlerInstalled_ = false;
+    bool maskChanged_ = false;
+    bool timerCreated_ = false;
+};
+
+ReadWait::~ReadWait() { delete timer_; }
+
 namespace {
 
 // Fills buffer through readSome(destination, count, done), which returns what
 // one system call gave: more bytes, 0 at the end, or -1 with errno set. A read
-// that would wait (EAGAIN) is a failure like any other.
+// that would wait (EAGAIN) is a failure like any other. With wait given, a
+// read that waited a tenth of a second or more, interrupted or not, gives the
+// caller its turn (see StallTimer) before the next one.
 template <typename ReadSome>
-long long fill(int fd, unsigned char* buffer, size_t length, ReadSome readSome) {
+long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, StallTimer* timer, ReadSome readSome) {
     size_t filled = 0;
     while (filled < length) {
+        if (timer != nullptr) timer->start();
         const int injected = gReadHook != nullptr ? gReadHook(fd) : 0;
         if (injected != 0) errno = injected;
         const ssize_t n = injected != 0 ? -1 : readSome(buffer + filled, length - filled, filled);
-        if (n > 0) {
-            filled += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            return -1;
-        }
+        const int error = errno;
+        const bool waited = timer != nullptr && timer->stop();
+        if (n == 0) break;
+        if (n < 0 && error != EINTR) return -1;
+        if (n > 0) filled += static_cast<size_t>(n);
+        if (waited && !wait->stillWanted()) return kReadGivenUp;
     }
     return static_cast<long long>(filled);
 }
 
 }  // namespace
 
-long long InputFile::readPiece(unsigned char* buffer, size_t length) {
+long long InputFile::readPiece(unsigned char* buffer, size_t length, ReadWait* wait) {
     const int fd = descriptorOf(native_);
-    return fill(fd, buffer, length, [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
+    if (wait != nullptr && wait->timer_ == nullptr) wait->timer_ = new StallTimer();
+    return fill(fd, buffer, length, wait, wait != nullptr ? wait->timer_ : nullptr,
+                [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
 }
 
 long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
     if (offset > static_cast<uint64_t>(INT64_MAX) - length) return -1;
     const int fd = descriptorOf(native_);
-    return fill(fd, buffer, length, [fd, offset](unsigned char* to, size_t count, size_t done) {
+    return fill(fd, buffer, length, nullptr, nullptr, [fd, offset](unsigned char* to, size_t count, size_t done) {
         return ::pread(fd, to, count, static_cast<off_t>(offset + done));
     });
 }

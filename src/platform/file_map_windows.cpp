@@ -107,7 +107,15 @@ long long fill(HANDLE file, unsigned char* buffer, size_t length, const uint64_t
 
 }  // namespace
 
-long long InputFile::readPiece(unsigned char* buffer, size_t length) {
+// Nothing to set up: see readPiece.
+class StallTimer {};
+ReadWait::~ReadWait() { delete timer_; }
+
+// A synchronous ReadFile cannot be interrupted from its own thread (only
+// CancelSynchronousIo from another one, and the program has one thread), so
+// a stalled read here waits for its device; the caller still gets its turns
+// between pieces.
+long long InputFile::readPiece(unsigned char* buffer, size_t length, ReadWait*) {
     return fill(handleOf(native_), buffer, length, nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <imgui_internal.h>
 
+#include "check_runner.h"
 #include "globals.h"
 #include "gui.h"
 
@@ -67,6 +68,13 @@ void GuiHarness::click(ImVec2 pos) {
     frame();
     io.MouseDown[0] = false;
     frame();
+    if (!runsChecks || !checkRequested()) return;
+    struct HarnessFrames : ProgressFrames {
+        GuiHarness& ui;
+        explicit HarnessFrames(GuiHarness& harness) : ui(harness) {}
+        void drawProgressFrame() override { ui.frame(); }
+    } frames(*this);
+    runRequestedCheck(frames);
 }
 
 void GuiHarness::clickText(const std::string& label) {

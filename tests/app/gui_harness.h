@@ -40,6 +40,11 @@ public:
     // One whole frame of the program's UI with the current input.
     void frame();
 
+    // As the frame loop does, a check asked for by a click runs after the
+    // click's frame, with this harness's frames as its progress frames. Off,
+    // it stays asked for, for the tests of the check itself.
+    bool runsChecks = true;
+
     void moveMouse(ImVec2 pos);
     // Press and release over pos, one frame each: the click takes effect in
     // the frame of the release, like a person's.

@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include <imgui.h>
 
 #include "globals.h"
 #include "gui_harness.h"
@@ -124,6 +127,39 @@ TEST_F(EventHandling, QuitIsFlaggedAndTheDrainGoesOn) {
     EXPECT_TRUE(drain());
     EXPECT_EQ(filePath, file);
     EXPECT_TRUE(fileMeta.valid);
+}
+
+// What was dropped, typed or scrolled while a check ran is dropped when it
+// ends, so nothing is replayed afterwards; a close request still counts.
+// Under the sanitizer build a dropped name that is not freed is a leak.
+TEST_F(EventHandling, InputMadeDuringACheckIsDroppedWhenItEnds) {
+    pushDrop(file);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "abc");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;
+    ASSERT_EQ(SDL_PushEvent(&wheel), 1);
+    pushQuit();
+
+    bool quit = false;
+    endOfCheck(quit);
+    EXPECT_TRUE(quit);
+    SDL_Event left;
+    EXPECT_EQ(SDL_PollEvent(&left), 0) << "an event was left for the next frame";
+    EXPECT_TRUE(filePath.empty());
+    EXPECT_FALSE(fileMeta.valid);
+    const ImGuiIO& io = ImGui::GetIO();
+    EXPECT_EQ(io.InputQueueCharacters.Size, 0);
+    EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_RETURN]);
+    EXPECT_EQ(io.MouseWheel, 0.0f);
 }
 
 }  // namespace

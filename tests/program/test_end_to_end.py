@@ -34,6 +34,7 @@ class EndToEnd(unittest.TestCase):
         self.files = tempfile.mkdtemp(prefix="quorvanta-e2e-")
         self.proc = None
         self.clipboard = None
+        self.server = None
         self.x = XSession()
 
     def tearDown(self):
@@ -43,6 +44,10 @@ class EndToEnd(unittest.TestCase):
         if self.clipboard is not None:
             self.clipboard.kill()
             self.clipboard.wait()
+        if self.server is not None:
+            subprocess.run(["umount", "-l", os.path.join(self.files, "mnt")], capture_output=True)
+            self.server.terminate()
+            self.server.wait(10)
         if self.proc is not None:
             self.stderr.close()
         self.x.close()
@@ -304,6 +309,80 @@ class EndToEnd(unittest.TestCase):
         self.wait_for_result("red", "the signed file with a line added")
 
         self.click(EXIT_SIGNATURE)
+        self.assert_ends_cleanly()
+
+    def progress_shown(self, capture):
+        """The progress bar where the result line stands: the line's amber
+        text is gone and a wide bar is drawn there instead."""
+        return (self.result_colour(capture) is None and
+                capture.count_changed(self.before, RESULT_LINE) > 2000)
+
+    def bytes_read(self):
+        with open(f"/proc/{self.proc.pid}/io") as io:
+            return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+
+    def slow_file(self, size):
+        """A file on a FUSE mount of tests/support/stalling_fuse.py whose
+        every read sleeps: a check over it lasts seconds on any machine.
+        Skips the test where no FUSE file can be mounted."""
+        if not os.access("/dev/fuse", os.R_OK | os.W_OK):
+            self.skipTest("no /dev/fuse")
+        mount_point = os.path.join(self.files, "mnt")
+        os.mkdir(mount_point)
+        try:
+            self.server = subprocess.Popen(
+                ["/usr/bin/python3", os.path.join(SOURCE, "tests", "support", "stalling_fuse.py"),
+                 mount_point, str(size), "0.008", "slow"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except OSError as e:
+            self.skipTest(f"cannot start the FUSE server: {e}")
+        path = os.path.join(mount_point, "slow.bin")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if os.path.exists(path) and os.path.getsize(path) == size:
+                return path
+            if self.server.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.skipTest("cannot mount a FUSE file here (python3-fuse missing?)")
+
+    def test_long_check_shows_progress_ignores_clicks_stops_on_escape_and_close(self):
+        # 768 reads of 128 KiB that sleep 8 ms each: about seven seconds.
+        size = 96 << 20
+        big = self.slow_file(size)
+        self.start()
+        self.drop(big)
+        self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
+        self.type_into(HASH_FIELD, "0" * 32)
+
+        self.click(VERIFY_HASH)
+        first = self.wait_until(self.progress_shown, "the progress of the check")
+        # Impatient clicks on Verify Hash while it runs; and the window is
+        # redrawn meanwhile: the bar and its figures move.
+        for _ in range(5):
+            self.click(VERIFY_HASH)
+        later = self.x.capture(self.wid)
+        if self.progress_shown(later) and later.count_changed(first, RESULT_LINE) == 0:
+            self.fail_with(later, "the progress frame did not change in two seconds")
+        self.wait_for_result("red", "the digest of the whole file")
+        time.sleep(1.5)
+        shot = self.x.capture(self.wid)
+        if self.result_colour(shot) != "red":
+            self.fail_with(shot, "a click made during the check started another one")
+        self.assertLess(self.bytes_read(), size * 1.5, "the file was read again")
+
+        self.click(VERIFY_HASH)
+        self.wait_until(self.progress_shown, "the progress of the second check")
+        self.press("Escape")
+        shot = self.wait_for_result("amber", "the check stopped with Escape")
+        # "Verification cancelled.": 23 characters of 7 pixels.
+        width = self.line_width(shot, AMBER)
+        if not 22 * 7 < width <= 23 * 7:
+            self.fail_with(shot, f"the amber line is {width} pixels wide, not \"Verification cancelled.\"")
+
+        self.click(VERIFY_HASH)
+        self.wait_until(self.progress_shown, "the progress of the third check")
+        self.x.request_close(self.wid)
         self.assert_ends_cleanly()
 
 

@@ -1,0 +1,84 @@
+// The one check at a time, run between frames with progress frames.
+#include "check_runner.h"
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A check that ends sooner is never drawn in progress: the result simply
+// follows the click.
+constexpr std::chrono::milliseconds kShowAfter(250);
+// Fifteen frames a second: the window answers, and Cancel and Escape are
+// heard within a frame, without drawing taking time from the reading.
+constexpr std::chrono::milliseconds kFrameEvery(66);
+
+CheckRequest gRequest;
+bool gRequested = false;
+CheckActivity gActivity;
+bool gCancelRequested = false;
+
+class FrameProgress : public Verifier::Progress {
+public:
+    explicit FrameProgress(ProgressFrames& frames) : frames_(frames), started_(Clock::now()) {}
+
+    bool reading(uint64_t done, uint64_t total) override {
+        gActivity.done = done;
+        gActivity.total = total;
+        const Clock::time_point now = Clock::now();
+        if (now - started_ >= kShowAfter && now - lastFrame_ >= kFrameEvery) draw(now);
+        return !gCancelRequested;
+    }
+
+    // OpenSSL's one call shows no progress: its state is drawn once before.
+    bool verifying() override {
+        gActivity.verifying = true;
+        draw(Clock::now());
+        return !gCancelRequested;
+    }
+
+private:
+    void draw(Clock::time_point now) {
+        gActivity.shown = true;
+        gActivity.seconds = std::chrono::duration<double>(now - started_).count();
+        frames_.drawProgressFrame();
+        lastFrame_ = Clock::now();
+    }
+
+    ProgressFrames& frames_;
+    Clock::time_point started_;
+    Clock::time_point lastFrame_;
+};
+
+}  // namespace
+
+void requestCheck(CheckRequest request) {
+    if (gRequested || gActivity.running) return;
+    gRequest = std::move(request);
+    gRequested = true;
+}
+
+bool checkRequested() { return gRequested; }
+
+const CheckActivity& checkActivity() { return gActivity; }
+
+void cancelCheck() {
+    if (gActivity.running) gCancelRequested = true;
+}
+
+void runRequestedCheck(ProgressFrames& frames) {
+    if (!gRequested) return;
+    const CheckRequest request = std::move(gRequest);
+    gRequest = CheckRequest();
+    gRequested = false;
+    gActivity = CheckActivity();
+    gActivity.running = true;
+    gCancelRequested = false;
+    FrameProgress progress(frames);
+    const VerificationOutput outcome = request.run(&progress);
+    gActivity = CheckActivity();
+    gCancelRequested = false;
+    request.apply(outcome);
+}

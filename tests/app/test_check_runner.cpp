@@ -1,0 +1,169 @@
+// The check run between frames: its progress frames, Cancel and Escape, and
+// a window that takes no other input meanwhile.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check_runner.h"
+#include "file_map_seam.h"
+#include "globals.h"
+#include "gui_harness.h"
+#include "main.h"
+#include "temp_dir.h"
+
+namespace {
+
+// Every read of a file sleeps: a slow disk, so that a small file takes
+// about a second to check.
+int slowRead(intptr_t) {
+    struct timespec nap = {0, 60000000};
+    ::nanosleep(&nap, nullptr);
+    return 0;
+}
+
+std::string sha256Of(const std::string& bytes) {
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), value, &length, EVP_sha256(), nullptr);
+    std::string text;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", value[i]);
+        text += two;
+    }
+    return text;
+}
+
+// Each progress frame is the harness's frame, then what the test does in it.
+struct Frames : ProgressFrames {
+    GuiHarness& ui;
+    std::function<void(int)> during;
+    int drawn = 0;
+    std::vector<std::string> bars;  // the bar's text in each frame
+
+    explicit Frames(GuiHarness& harness) : ui(harness) {}
+    void drawProgressFrame() override {
+        ui.frame();
+        for (const DrawnText& t : ui.texts()) {
+            if (t.text.find(" MB of ") != std::string::npos) bars.push_back(t.text);
+        }
+        if (during) during(drawn);
+        ++drawn;
+    }
+};
+
+class CheckRunner : public ApplicationStateTest {
+protected:
+    void SetUp() override {
+        ApplicationStateTest::SetUp();
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        content = std::string(12 * 1048576, 'z');
+        file = dir.write("image.iso", content);
+        selectFile(file, SelectedBy::Browse);
+        std::strcpy(expectedHash, sha256Of(content).c_str());
+        platform::TestSeam::setReadHook(slowRead);
+        ui.runsChecks = false;
+        ui.frame();
+        ui.clickText("Verify Hash");
+    }
+    void TearDown() override {
+        platform::TestSeam::setReadHook(nullptr);
+        SDL_Quit();
+    }
+
+    TempDir dir;
+    std::string content, file;
+    GuiHarness ui;
+};
+
+TEST_F(CheckRunner, ClickAsksAndTheLoopRunsItWithProgressFrames) {
+    // The click's own frame ends first; nothing has been read yet.
+    ASSERT_TRUE(checkRequested());
+    EXPECT_EQ(outputMessage, "File selected: " + file);
+    Frames frames(ui);
+    // Impatient clicks on Verify Hash during the check ask for nothing.
+    frames.during = [this](int) {
+        EXPECT_TRUE(ui.shows("Cancel"));
+        ui.clickText("Verify Hash");
+        EXPECT_FALSE(checkRequested());
+    };
+    runRequestedCheck(frames);
+
+    EXPECT_GE(frames.drawn, 2);
+    ASSERT_FALSE(frames.bars.empty()) << ui.dump();
+    EXPECT_NE(frames.bars.front(), frames.bars.back()) << "the bar never moved";
+    EXPECT_NE(frames.bars.back().find(" of 12.0 MB"), std::string::npos) << frames.bars.back();
+    EXPECT_FALSE(checkRequested());
+    EXPECT_EQ(outputMessage, "Hash matches. File integrity verified.");
+    ui.frame();
+    EXPECT_FALSE(ui.shows("Cancel"));
+    const DrawnText* line = ui.findText("Hash matches. File integrity verified.");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->colour, packed(kResultGreen));
+}
+
+// Cancel, or Escape as the frame loop handles it during a check.
+TEST_F(CheckRunner, CancelAndEscapeEndTheCheckWithoutAVerdict) {
+    const struct {
+        const char* way;
+        std::function<void(GuiHarness&)> stop;
+    } cases[] = {
+        {"Cancel", [](GuiHarness& ui) { ui.clickText("Cancel"); }},
+        {"Escape",
+         [](GuiHarness&) {
+             SDL_Event key{};
+             key.type = SDL_KEYDOWN;
+             key.key.keysym.sym = SDLK_ESCAPE;
+             SDL_PushEvent(&key);
+             bool quit = false;
+             SDL_Event event;
+             while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+             EXPECT_FALSE(quit);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        if (!checkRequested()) ui.clickText("Verify Hash");
+        ASSERT_TRUE(checkRequested());
+        Frames frames(ui);
+        frames.during = [&](int frame) {
+            if (frame == 0) c.stop(ui);
+        };
+        runRequestedCheck(frames);
+        EXPECT_EQ(frames.drawn, 1) << "the check went on after it was stopped";
+        EXPECT_EQ(outputMessage, "Verification cancelled.");
+        EXPECT_EQ(lastResult, resultCode(VerificationStatus::Cancelled));
+        ui.frame();
+        const DrawnText* line = ui.findText("Verification cancelled.");
+        ASSERT_NE(line, nullptr) << ui.dump();
+        EXPECT_EQ(line->colour, packed(kResultAmber));
+    }
+}
+
+// The window's close request stops the check too, and is kept for the loop.
+TEST_F(CheckRunner, CloseRequestStopsTheCheck) {
+    Frames frames(ui);
+    bool quit = false;
+    frames.during = [&](int) {
+        SDL_Event close{};
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+    };
+    runRequestedCheck(frames);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(frames.drawn, 1);
+    EXPECT_EQ(outputMessage, "Verification cancelled.");
+}
+
+}  // namespace
