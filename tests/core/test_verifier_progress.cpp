@@ -377,7 +377,9 @@ TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
     if (!mount("honour", 3 * kMiB, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
     Canceller canceller;
     const auto started = std::chrono::steady_clock::now();
-    const VerificationOutput out = Verifier::verifyHash(mountPoint() + "/slow.bin", std::string(64, '0'), "SHA256", &canceller);
+    // Any whole digest: the check is stopped before there is one to compare.
+    const VerificationOutput out =
+        Verifier::verifyHash(mountPoint() + "/slow.bin", std::string(64, '0'), "SHA256", &canceller);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(out.status, VerificationStatus::Cancelled);
     EXPECT_EQ(out.message, kCancelled);
