@@ -11,7 +11,7 @@ packages=(
   libgl1-mesa-dri libgl-dev mesa-utils
   xvfb xdotool x11-utils imagemagick zenity python3 python3-xlib
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts
+  dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts binutils git
   "$@"
 )
 
