@@ -12,7 +12,7 @@ packages=(
   xvfb xdotool xclip x11-utils imagemagick zenity python3 python3-xlib
   python3-fuse
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts
+  dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts binutils git
   "$@"
 )
 

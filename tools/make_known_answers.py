@@ -6,6 +6,8 @@ the engine (which is OpenSSL) is checked against other implementations, not
 against itself. Who signs what:
 
   rsa-pkcs1    RSA-2048, PKCS #1 v1.5, SHA-256        python3-rsa
+               (its key also as a PKCS #1 RSAPublicKey,
+               "BEGIN RSA PUBLIC KEY", in public-pkcs1.pem)
   rsa-pss      RSA-2048, PSS: SHA-256, MGF1-SHA-256,  python3-pycryptodome
                salt 32, in an id-RSASSA-PSS key that
                carries those parameters
@@ -97,10 +99,10 @@ def spki(algorithm, key_bits):
     return seq(algorithm, der(0x03, b"\x00" + key_bits))
 
 
-def pem(der_bytes):
+def pem(der_bytes, label="PUBLIC KEY"):
     text = base64.encodebytes(der_bytes).decode().replace("\n", "")
     lines = [text[i:i + 64] for i in range(0, len(text), 64)]
-    return ("-----BEGIN PUBLIC KEY-----\n" + "\n".join(lines) + "\n-----END PUBLIC KEY-----\n").encode()
+    return (f"-----BEGIN {label}-----\n" + "\n".join(lines) + f"\n-----END {label}-----\n").encode()
 
 
 RSA_ENCRYPTION = "1.2.840.113549.1.1.1"
@@ -116,6 +118,12 @@ def rsa_public_key(n, e):
 
 def rsa_spki(n, e):
     return pem(spki(seq(oid(RSA_ENCRYPTION), der(0x05, b"")), rsa_public_key(n, e)))
+
+
+def rsa_pkcs1_pem(n, e):
+    # The bare PKCS #1 RSAPublicKey ("BEGIN RSA PUBLIC KEY"), as older tools
+    # write an RSA key: the same key as the SubjectPublicKeyInfo form.
+    return pem(rsa_public_key(n, e), "RSA PUBLIC KEY")
 
 
 def rsa_pss_spki(n, e):
@@ -148,6 +156,8 @@ def rsa_pkcs1():
             check(False, "python3-rsa's PKCS #1 v1.5 signature")
         return signature
 
+    # The same key in its PKCS #1 form too, written beside public.pem.
+    sign.pkcs1_public = rsa_pkcs1_pem(public.n, public.e)
     return rsa_spki(public.n, public.e), sign
 
 
@@ -278,6 +288,8 @@ def main():
             signature = sign(DATA)
             folder = OUT / name
             write(folder / "public.pem", public)
+            if hasattr(sign, "pkcs1_public"):
+                write(folder / "public-pkcs1.pem", sign.pkcs1_public)
             write(folder / "other-public.pem", other_public)
             write(folder / "data.sig", signature)
             write(folder / "empty.sig", sign(b""))

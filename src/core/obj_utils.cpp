@@ -6,9 +6,6 @@
 
 #include <cstddef>
 #include <exception>
-#include <istream>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -74,45 +71,26 @@ bool collectCorners(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::
     return true;
 }
 
-// Text already in memory as a read-only stream, so that the reader parses it
-// where it lies instead of in a copy of its own.
-class TextBuffer : public std::streambuf {
-public:
-    TextBuffer(const char* text, std::size_t size) {
-        // Only the get area is set, so nothing is ever written through it.
-        char* begin = const_cast<char*>(text);
-        setg(begin, begin, begin + size);
-    }
-};
-
-// parseOBJ's work on any text in memory, with the caller's messages already
-// cleared.
-bool parseText(const char* text, std::size_t size, Mesh& mesh, ObjMessages& messages) {
+// parseOBJ's work, with the caller's messages already cleared.
+bool parseText(const std::string& text, Mesh& mesh, ObjMessages& messages) {
     try {
-        TextBuffer textBuffer(text, size);
-        std::istream objText(&textBuffer);
-        // Every material library reads as empty: a mesh carries no materials.
-        std::istringstream noMaterialText;
-        tinyobj::MaterialStreamReader noMaterials(noMaterialText);
-
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warnings;
-        std::string error;
-        const bool parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warnings, &error, &objText,
-                                             &noMaterials, /*triangulate=*/true,
-                                             /*default_vcols_fallback=*/true);
-        messages.warnings = warnings;
+        tinyobj::ObjReaderConfig config;
+        config.triangulate = true;
+        tinyobj::ObjReader reader;
+        // The material text is empty, so every library the model names reads
+        // as empty and nothing is looked up beside the file: a mesh carries
+        // no materials.
+        const bool parsed = reader.ParseFromString(text, std::string(), config);
+        messages.warnings = reader.Warning();
         // The reader may leave text in its error even for a model it took.
         if (!parsed) {
-            messages.error = error;
+            messages.error = reader.Error();
             return false;
         }
 
         // Built aside so that a rejected text leaves the caller's mesh as it was.
         Mesh added;
-        if (!collectCorners(attrib, shapes, added, messages.error)) return false;
+        if (!collectCorners(reader.GetAttrib(), reader.GetShapes(), added, messages.error)) return false;
 
         mesh.positions.reserve(mesh.positions.size() + added.positions.size());
         mesh.normals.reserve(mesh.normals.size() + added.normals.size());
@@ -133,7 +111,7 @@ bool parseText(const char* text, std::size_t size, Mesh& mesh, ObjMessages& mess
 
 bool parseOBJ(const std::string& text, Mesh& mesh, ObjMessages& messages) {
     messages = ObjMessages();
-    return parseText(text.data(), text.size(), mesh, messages);
+    return parseText(text, mesh, messages);
 }
 
 bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages) {
@@ -143,5 +121,5 @@ bool loadOBJ(const std::string& path, Mesh& mesh, ObjMessages& messages) {
         messages.error = "Cannot open file [" + path + "]";
         return false;
     }
-    return parseText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), mesh, messages);
+    return parseText(std::string(bytes.begin(), bytes.end()), mesh, messages);
 }

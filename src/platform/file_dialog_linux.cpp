@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,11 +281,13 @@ std::string openFileDialog(const FileFilter& filter) try {
     if (!output.empty() && output.back() == '\n') {
         output.pop_back();
     }
-    // A path typed into the dialog can name anything; only an existing
-    // regular file, given in full, is a choice the caller can use.
-    struct stat st;
-    if (output.empty() || output[0] != '/' || stat(output.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    // The answer is one full path, or no choice. What it names is not
+    // looked at here: a look now would be stale by the time the path is used
+    // (the file can go, or become a folder or a FIFO, in between), so every
+    // user of the path finds that out for itself when it uses it (the
+    // selection's metadata, the engine's open), and the choice is shown as
+    // made whatever it turns out to name.
+    if (output.empty() || output[0] != '/' || output.find('\n') != std::string::npos) {
         return "";
     }
     return output;

@@ -16,6 +16,60 @@ static_assert(sizeof(HANDLE) == sizeof(intptr_t), "a handle must fit the native 
 TestSeam::LookedHook gLookedHook = nullptr;
 TestSeam::ReadHook gReadHook = nullptr;
 TestSeam::SizeHook gSizeHook = nullptr;
+
+// Windows' reserved device names: in any folder, with any extension, in any
+// letter case, and with trailing dots or spaces, they name the device and not
+// a file. The digits include the superscripts one to three, in the UTF-8 code
+// page the program runs in and in Windows-1252 alike.
+bool isDeviceName(const std::string& path) {
+    size_t start = path.find_last_of("\\/");
+    if (start == std::string::npos) {
+        start = path.size() >= 2 && path[1] == ':' ? 2 : 0;  // "C:NUL" is on the drive's current folder
+    } else {
+        ++start;
+    }
+    std::string name = path.substr(start);
+    // As Windows reads the last part: trailing dots and spaces go, then what
+    // follows the first dot (an extension) or colon (a stream), then the
+    // spaces before it ("NUL .txt").
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    name = name.substr(0, name.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
+        return true;
+    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "LPT") != 0)) return false;
+    const std::string digit = name.substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3" || digit == "\xB9" || digit == "\xB2" || digit == "\xB3";
+}
+
+// Paths in the device namespace ("\\.\COM1", "\\.\PhysicalDrive0") or
+// handed to the kernel without the file-name rules ("\\?\", "\??\"), with
+// either kind of slash.
+bool inDeviceNamespace(const std::string& path) {
+    if (path.size() < 4) return false;
+    auto slash = [&](size_t i) { return path[i] == '\\' || path[i] == '/'; };
+    return (slash(0) && slash(1) && (path[2] == '.' || path[2] == '?') && slash(3)) ||
+           (slash(0) && path[1] == '?' && path[2] == '?' && slash(3));
+}
+
+// True when opening path would reach a device rather than a file, judged on
+// the text alone and then on the full path Windows makes of it (which names a
+// device as "\\.\NAME"), so that both Windows' rules and ours refuse it.
+bool namesDevice(const std::string& path) {
+    if (isDeviceName(path) || inDeviceNamespace(path)) return true;
+    const DWORD needed = ::GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return true;  // a path Windows cannot make whole is no file to open
+    std::string full(needed, '\0');
+    const DWORD length = ::GetFullPathNameA(path.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed) return true;
+    full.resize(length);
+    return inDeviceNamespace(full);
+}
+
 }  // namespace
 
 namespace TestSeam {
@@ -33,10 +87,14 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::open(const std::string& path) {
-    // Looked at first: a folder or a device name is refused without being
-    // opened. Windows has no FIFOs among files, and a name swapped after this
-    // look still meets the handle's own check below; the handle cannot be
-    // compared with the look, which yields no file identity.
+    // Looked at first: a folder or a device is refused without being
+    // opened, as opening a serial port or a console can act on it. A device
+    // name is refused on its text, since the attributes of one (NUL, CON,
+    // COM1) can read as an ordinary file's. Windows has no FIFOs among files,
+    // and a name swapped after this look still meets the handle's own check
+    // below; the handle cannot be compared with the look, which yields no
+    // file identity.
+    if (namesDevice(path)) return false;
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
         return false;

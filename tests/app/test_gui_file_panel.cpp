@@ -170,11 +170,10 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     EXPECT_TRUE(ui.shows("Size: 2.00 KB"));
 }
 
-// A path chosen with Browse that is no longer a regular file once the
-// dialog has closed (removed, or a FIFO or a folder by then): the choice is
-// still shown as chosen, File Information and the icon stay hidden, and
-// nothing speaks of a drop. The dialog itself only returns regular files, so
-// the selection Browse makes after it is called directly.
+// A path chosen with Browse that is not a regular file by the time it is
+// selected (removed, or a FIFO or a folder by then), through the real button
+// and the dialog: the choice is still shown as chosen, File Information and
+// the icon stay hidden, and nothing speaks of a drop.
 TEST_F(Browse, ChosenPathThatIsNotAFileIsShownAsChosen) {
     std::filesystem::create_directory(dir.file("album.png"));
 #ifndef _WIN32
@@ -183,12 +182,14 @@ TEST_F(Browse, ChosenPathThatIsNotAFileIsShownAsChosen) {
     for (const char* name : {"vanished.pdf", "album.png", "pipe.txt"}) {
         SCOPED_TRACE(name);
         const std::string chosen = dir.file(name);
-        selectFile(chosen, SelectedBy::Browse);
+        dialog.chooses(chosen);
         ui.frame();
+        ui.clickText("Browse");
         EXPECT_EQ(filePath, chosen);
         EXPECT_EQ(outputMessage, "File selected: " + chosen);
         EXPECT_EQ(lastResult, kNoVerdict);
         EXPECT_FALSE(fileMeta.valid);
+        ui.frame();
         EXPECT_TRUE(ui.shows("File selected: " + chosen)) << ui.dump();
         EXPECT_FALSE(ui.shows("Dropped item is not a file!"));
         EXPECT_FALSE(ui.shows("File Information"));

@@ -53,6 +53,10 @@ const Row kRows[] = {
     {"rsa-pkcs1", "data.txt", "truncated.sig", "public.pem", Answer::Invalid},
     {"rsa-pkcs1", "empty.txt", "data.sig", "public.pem", Answer::Invalid},
     {"rsa-pkcs1", "data.txt", "empty.sig", "public.pem", Answer::Invalid},
+    // The same key as a bare PKCS #1 RSAPublicKey ("BEGIN RSA PUBLIC KEY").
+    {"rsa-pkcs1", "data.txt", "data.sig", "public-pkcs1.pem", Answer::Valid},
+    {"rsa-pkcs1", "data-bitflip.txt", "data.sig", "public-pkcs1.pem", Answer::Invalid},
+    {"rsa-pkcs1", "data.txt", "other-key.sig", "public-pkcs1.pem", Answer::Invalid},
 
     {"rsa-pss", "data.txt", "data.sig", "public.pem", Answer::Valid},
     {"rsa-pss", "empty.txt", "empty.sig", "public.pem", Answer::Valid},

@@ -32,6 +32,17 @@ HARDENING = ["Position Independent Executable", "Stack protected", "Fortify Sour
 # them, take one away (the last of two opposite flags wins).
 FIXTURE_FLAGS = ["-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-fPIE", "-pie",
                  "-Wl,-z,relro", "-Wl,-z,now"]
+# The hardening flags that hardening-check cannot see, as GCC records them in
+# each compile unit's DW_AT_producer: for each, the options of its family
+# (the last one given wins) and those of them that give the protection.
+# hardening-check finds a stack protector, not whether it is the strong one,
+# and control-flow protection leaves no mark in a linked Debian 12 program.
+PRODUCER_FLAGS = [
+    ("-fstack-protector-strong", re.compile(r"-f(no-)?stack-protector(-\w+)?$"),
+     {"-fstack-protector-strong", "-fstack-protector-all"}),
+    ("-fstack-clash-protection", re.compile(r"-f(no-)?stack-clash-protection$"), {"-fstack-clash-protection"}),
+    ("-fcf-protection", re.compile(r"-f(no-)?cf-protection(=\w+)?$"), {"-fcf-protection", "-fcf-protection=full"}),
+]
 # Lintian's tags, at any level, for a missing protection or a section left in
 # a program that nothing reads.
 LINTIAN_HARDENING = re.compile(r"(?m)^[EWIPX]: (\S+)(?: [^:]*)?: (hardening-\S+|binary-has-unneeded-section)\b.*$")
@@ -56,6 +67,27 @@ def missing_hardening(program):
         if colon:
             found[name] = verdict
     return [p for p in HARDENING if not found.get(p, "").startswith("yes")]
+
+
+def missing_producer_flags(program):
+    """The flags of PRODUCER_FLAGS that some C or C++ compile unit of the
+    program's debug information was built without; a program with no such
+    unit has none of them."""
+    dumped = run("readelf", "--wide", "--debug-dump=info", program)
+    producers = [line.split("): ", 1)[-1] for line in dumped.stdout.splitlines()
+                 if "DW_AT_producer" in line]
+    # Only units GCC compiled from C or C++; the assembler records no flags.
+    compiled = [p for p in producers if p.startswith("GNU C")]
+    if not compiled:
+        return [name for name, _, _ in PRODUCER_FLAGS]
+    missing = []
+    for name, family, giving in PRODUCER_FLAGS:
+        for producer in compiled:
+            given = [option for option in producer.split() if family.match(option)]
+            if not given or given[-1] not in giving:
+                missing.append(name)
+                break
+    return missing
 
 
 def lintian(deb):
@@ -229,6 +261,30 @@ class Package(unittest.TestCase):
                             fixture_source())
                 self.assertEqual(built.returncode, 0, built.stderr)
                 self.assertEqual(missing_hardening(program), missing)
+
+    def test_programs_carry_the_flags_hardening_check_cannot_see(self):
+        # Read from the unstripped programs the package was made from; the
+        # packaged one has no debug information left.
+        for program in [os.path.join(BUILD, "quorvanta"), os.path.join(BUILD, "qv-verify")]:
+            with self.subTest(program=program):
+                self.assertEqual(missing_producer_flags(program), [])
+
+    def test_debug_information_shows_each_missing_flag(self):
+        # The small program with all three flags, then without one: that one,
+        # and only that one, is reported missing; without debug information
+        # nothing can be shown, so every flag is.
+        every = ["-g", "-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection"]
+        cases = [([], []),
+                 (["-fstack-protector"], ["-fstack-protector-strong"]),
+                 (["-fno-stack-clash-protection"], ["-fstack-clash-protection"]),
+                 (["-fcf-protection=none"], ["-fcf-protection"]),
+                 (["-g0"], [name for name, _, _ in PRODUCER_FLAGS])]
+        for flags, missing in cases:
+            with self.subTest(flags=flags):
+                program = os.path.join(self.work, "fixture")
+                built = run("cc", *FIXTURE_FLAGS, *every, *flags, "-o", program, fixture_source())
+                self.assertEqual(built.returncode, 0, built.stderr)
+                self.assertEqual(missing_producer_flags(program), missing)
 
     def test_changelog_and_manual_page(self):
         with gzip.open(self.rooted("/usr/share/doc/quorvanta/changelog.gz"), "rt", encoding="utf-8") as f:

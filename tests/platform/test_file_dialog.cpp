@@ -79,6 +79,7 @@ TEST_F(StandInDialog, ZenityOutcomes) {
     ASSERT_EQ(mkdir(files_.file("folder").c_str(), 0755), 0);
     ASSERT_EQ(symlink(chosen.c_str(), files_.file("link").c_str()), 0);
     ASSERT_EQ(symlink(missing.c_str(), files_.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(files_.file("pipe").c_str(), 0644), 0);
 
     const struct {
         const char* what;
@@ -93,9 +94,12 @@ TEST_F(StandInDialog, ZenityOutcomes) {
         {"cancel: nothing, exit 1", "exit 1", ""},
         {"path printed, exit 1", "printf '%s\\n' '" + chosen + "'; exit 1", ""},
         {"exit 0, nothing printed", "exit 0", ""},
-        {"missing file", "printf '%s\\n' '" + missing + "'", ""},
-        {"dangling link", "printf '%s\\n' '" + files_.file("dangling") + "'", ""},
-        {"folder", "printf '%s\\n' '" + files_.file("folder") + "'", ""},
+        // What a full path names is found out where it is used, not here:
+        // these reach the caller as they were answered.
+        {"missing file", "printf '%s\\n' '" + missing + "'", missing},
+        {"dangling link", "printf '%s\\n' '" + files_.file("dangling") + "'", files_.file("dangling")},
+        {"folder", "printf '%s\\n' '" + files_.file("folder") + "'", files_.file("folder")},
+        {"FIFO", "printf '%s\\n' '" + files_.file("pipe") + "'", files_.file("pipe")},
         {"relative path", "printf 'README\\n'", ""},
         {"two lines", "printf '%s\\n%s\\n' '" + chosen + "' '" + readme + "'", ""},
         {"killed after printing", "printf '%s\\n' '" + chosen + "'; kill -9 $$", ""},

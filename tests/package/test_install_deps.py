@@ -1,0 +1,156 @@
+"""Every program the tests start comes from a package that the install
+scripts install: a machine set up with scripts/install-deps.sh (and, for the
+Windows stage, scripts/install-windows-deps.sh) runs every test, and a tool
+dropped from a script fails here instead of a test quietly skipping itself
+on a machine that happens to have it. The scripts' package lists are read
+from the scripts themselves; each program's package is asked of dpkg."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from entry import run_tests  # noqa: E402
+
+SOURCE = None
+LINUX = "scripts/install-deps.sh"
+WINDOWS = "scripts/install-windows-deps.sh"
+
+# The programs the tests start, as they start them, and the script whose
+# packages must provide each: the Windows script adds its list to the Linux
+# one. The real kdialog is never started (only a stand-in of that name).
+PROGRAMS = [
+    # The toolkit's X session and its input, the real dialog.
+    ("Xvfb", LINUX), ("xdotool", LINUX), ("zenity", LINUX),
+    # The Python test programs, and the tools the C++ and shell tests run.
+    ("/usr/bin/python3", LINUX), ("openssl", LINUX), ("bash", LINUX), ("dd", LINUX), ("truncate", LINUX),
+    ("mkfifo", LINUX), ("grep", LINUX),
+    # The package tests: building, packing and checking the package.
+    ("cmake", LINUX), ("cpack", LINUX), ("ctest", LINUX), ("git", LINUX), ("cc", LINUX), ("strip", LINUX),
+    ("readelf", LINUX), ("hardening-check", LINUX), ("lintian", LINUX), ("desktop-file-validate", LINUX),
+    ("appstreamcli", LINUX), ("man", LINUX), ("gzip", LINUX), ("dpkg", LINUX), ("dpkg-deb", LINUX),
+    ("dpkg-query", LINUX), ("apt-get", LINUX), ("apt-cache", LINUX),
+    # The Windows stage: wine, the cross tools and the resource readers.
+    ("wine", WINDOWS), ("wineserver", WINDOWS), ("x86_64-w64-mingw32-gcc-posix", WINDOWS),
+    ("x86_64-w64-mingw32-objdump", WINDOWS), ("wrestool", WINDOWS), ("rsvg-convert", WINDOWS),
+]
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True, text=True, timeout=120)
+
+
+def script_packages(script):
+    """The packages the script's packages=( ... ) list names, its own
+    additions ("$@") left out."""
+    with open(os.path.join(SOURCE, script)) as text:
+        found = re.search(r"(?ms)^packages=\((.*?)^\)", text.read())
+    if not found:
+        raise AssertionError(f"{script} has no packages=( ... ) list")
+    words = re.sub(r"#.*", "", found.group(1)).split()
+    return {w for w in words if not w.startswith('"$')}
+
+
+def scripts_packages(script):
+    """What a run of the script installs by name: the Windows script hands
+    its list to the Linux one."""
+    named = script_packages(LINUX)
+    if script == WINDOWS:
+        named |= script_packages(WINDOWS)
+    return named
+
+
+def bare(package):
+    """A package name without its architecture or version."""
+    return package.strip().split(":")[0].split()[0] if package.strip() else ""
+
+
+def dependencies(packages):
+    """The packages that those installed among packages depend on directly
+    (Depends, Pre-Depends, every alternative): what naming a metapackage
+    such as build-essential installs by it."""
+    shown = run("dpkg-query", "-W", "-f", "${Depends}, ${Pre-Depends}\n", *sorted(packages))
+    found = set()
+    for line in shown.stdout.splitlines():
+        for alternatives in line.split(","):
+            found |= {bare(a) for a in alternatives.split("|")}
+    return found - {""}
+
+
+def on_every_system(package):
+    """Essential or required packages are part of every Debian system."""
+    shown = run("dpkg-query", "-W", "-f", "${Essential} ${Priority}", package)
+    return shown.returncode == 0 and (shown.stdout.startswith("yes ") or shown.stdout.endswith(" required"))
+
+
+def owners(program):
+    """The packages that own the program's path on PATH, or a link on the
+    way to the file it names (alternatives in /etc/alternatives are owned by
+    none), each also under its other name in a merged /usr. None when the
+    program is not installed."""
+    path = shutil.which(program)
+    if path is None:
+        return None
+    chain = [path]
+    while os.path.islink(chain[-1]) and len(chain) < 10:
+        chain.append(os.path.normpath(os.path.join(os.path.dirname(chain[-1]), os.readlink(chain[-1]))))
+    asked = []
+    for p in chain:
+        asked.append(p)
+        for merged, plain in (("/usr/bin/", "/bin/"), ("/usr/sbin/", "/sbin/")):
+            if p.startswith(merged):
+                asked.append(plain + p[len(merged):])
+            elif p.startswith(plain):
+                asked.append(merged + p[len(plain):])
+    found = set()
+    for line in run("dpkg", "-S", *asked).stdout.splitlines():
+        if line.startswith("diversion by") or ": " not in line:
+            continue
+        found |= {bare(p) for p in line.split(": ", 1)[0].split(",")}
+    return found
+
+
+def unprovided(programs, packages_of):
+    """The programs none of whose owning packages the script names, a named
+    package depends on, or every system has. packages_of maps a script to
+    the packages it names. A program not installed here is unprovided."""
+    missing = []
+    for program, script in programs:
+        named = packages_of(script)
+        provided = named | dependencies(named)
+        found = owners(program)
+        if not found or not any(p in provided or on_every_system(p) for p in found):
+            missing.append(program)
+    return missing
+
+
+class InstallScripts(unittest.TestCase):
+    def test_every_program_the_tests_start_is_installed_by_a_script(self):
+        windows_here = shutil.which("wine") is not None
+        programs = [(p, s) for p, s in PROGRAMS if s == LINUX or windows_here]
+        self.assertEqual(unprovided(programs, scripts_packages), [])
+        if not windows_here:
+            self.skipTest("wine is not installed: the Windows stage's programs were not checked "
+                          "(scripts/install-windows-deps.sh installs them)")
+
+    def test_a_package_left_out_of_a_script_is_found(self):
+        # Each package taken out of the list its script reads, the programs
+        # only it provides are reported, and nothing else.
+        cases = [("zenity", [("zenity", LINUX)], ["zenity"]),
+                 ("xvfb", [("Xvfb", LINUX), ("xdotool", LINUX)], ["Xvfb"]),
+                 ("devscripts", [("hardening-check", LINUX), ("lintian", LINUX)], ["hardening-check"]),
+                 ("binutils", [("readelf", LINUX)], []),  # dpkg-dev, which the script names, needs it
+                 ("icoutils", [("wrestool", WINDOWS), ("rsvg-convert", WINDOWS)], ["wrestool"])]
+        for package, programs, missing in cases:
+            with self.subTest(package=package):
+                if any(owners(p) is None for p, _ in programs):
+                    self.skipTest(f"{programs} not all installed here")
+                self.assertIn(package, scripts_packages(programs[0][1]))
+                self.assertEqual(unprovided(programs, lambda s: scripts_packages(s) - {package}), missing)
+
+
+if __name__ == "__main__":
+    run_tests("--source")
