@@ -24,10 +24,10 @@ WINDOWS = "scripts/install-windows-deps.sh"
 # one. The real kdialog is never started (only a stand-in of that name).
 PROGRAMS = [
     # The toolkit's X session and its input, the real dialog.
-    ("Xvfb", LINUX), ("xdotool", LINUX), ("zenity", LINUX),
+    ("Xvfb", LINUX), ("xdotool", LINUX), ("zenity", LINUX), ("xclip", LINUX),
     # The Python test programs, and the tools the C++ and shell tests run.
     ("/usr/bin/python3", LINUX), ("openssl", LINUX), ("bash", LINUX), ("dd", LINUX), ("truncate", LINUX),
-    ("mkfifo", LINUX), ("grep", LINUX),
+    ("mkfifo", LINUX), ("grep", LINUX), ("sha256sum", LINUX), ("umount", LINUX),
     # The package tests: building, packing and checking the package.
     ("cmake", LINUX), ("cpack", LINUX), ("ctest", LINUX), ("git", LINUX), ("cc", LINUX), ("strip", LINUX),
     ("readelf", LINUX), ("hardening-check", LINUX), ("lintian", LINUX), ("desktop-file-validate", LINUX),
