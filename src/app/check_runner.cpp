@@ -14,6 +14,9 @@ constexpr std::chrono::milliseconds kShowAfter(250);
 // Fifteen frames a second: the window answers, and Cancel and Escape are
 // heard within a frame, without drawing taking time from the reading.
 constexpr std::chrono::milliseconds kFrameEvery(66);
+// OpenSSL's one call over the whole file runs at a few hundred MB a second:
+// from this size on it lasts long enough to be shown.
+constexpr uint64_t kLongOneShotBytes = 64ull * 1048576;
 
 CheckRequest gRequest;
 bool gRequested = false;
@@ -32,10 +35,14 @@ public:
         return !gCancelRequested;
     }
 
-    // OpenSSL's one call shows no progress: its state is drawn once before.
+    // OpenSSL's one call shows no progress: its state is drawn once before,
+    // when the check is already on the screen or the file is large enough
+    // for the call to take a while. A small file's result simply follows
+    // the click, with no flash of "Verifying..." before it.
     bool verifying() override {
         gActivity.verifying = true;
-        draw(Clock::now());
+        const Clock::time_point now = Clock::now();
+        if (gActivity.shown || now - started_ >= kShowAfter || gActivity.total >= kLongOneShotBytes) draw(now);
         return !gCancelRequested;
     }
 

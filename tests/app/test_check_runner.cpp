@@ -166,4 +166,37 @@ TEST_F(CheckRunner, CloseRequestStopsTheCheck) {
     EXPECT_EQ(outputMessage, "Verification cancelled.");
 }
 
+// A check that ends within a quarter of a second shows no progress at all:
+// its result simply follows the click, with no flash of the bar or of
+// "Verifying..." (the Ed25519 check's state before OpenSSL's one call).
+TEST_F(CheckRunner, QuickCheckDrawsNoProgressFrame) {
+    platform::TestSeam::setReadHook(nullptr);
+    const std::string fixtures = std::string(QV_TESTS_DIR) + "/fixtures/known_answers/";
+    const struct {
+        const char* kind;
+        std::function<void()> ask;  // the hash check is already asked for
+        const char* sentence;
+    } cases[] = {
+        {"digest", [] {}, "Hash matches. File integrity verified."},
+        {"Ed25519",
+         [&] {
+             requestCheck({[fixtures](Verifier::Progress* progress) {
+                               return Verifier::verifySignature(fixtures + "data.txt", fixtures + "ed25519/data.sig",
+                                                                fixtures + "ed25519/public.pem", progress);
+                           },
+                           [](const VerificationOutput& out) { outputMessage = out.message; }});
+         },
+         "Signature valid. File is authentic."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.ask();
+        ASSERT_TRUE(checkRequested());
+        Frames frames(ui);
+        runRequestedCheck(frames);
+        EXPECT_EQ(frames.drawn, 0);
+        EXPECT_EQ(outputMessage, c.sentence);
+    }
+}
+
 }  // namespace
