@@ -339,8 +339,9 @@ TEST_F(Tabs, ComputedDigestCanBeCopiedNotEdited) {
     ui.clickText("Verify Hash");
     ui.frame();
     ASSERT_EQ(outputDetail, kAbcSha256);
+    const std::vector<DrawnText> texts = ui.texts();
     const DrawnText* shown = nullptr;
-    for (const DrawnText& t : ui.texts()) {
+    for (const DrawnText& t : texts) {
         if (t.text == kAbcSha256) shown = &t;
     }
     ASSERT_NE(shown, nullptr) << ui.dump();
