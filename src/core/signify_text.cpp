@@ -31,7 +31,8 @@ public:
         const char* stop = static_cast<const char*>(std::memchr(at_, '\n', static_cast<size_t>(end_ - at_)));
         const char* lineEnd = stop != nullptr ? stop : end_;
         const char* textEnd = lineEnd;
-        if (textEnd > at_ && textEnd[-1] == '\r') --textEnd;
+        // minisign drops every carriage return that ends a line.
+        while (textEnd > at_ && textEnd[-1] == '\r') --textEnd;
         line.assign(at_, textEnd);
         at_ = stop != nullptr ? stop + 1 : end_;
         return line.size() <= limit && line.find('\0') == std::string::npos;
