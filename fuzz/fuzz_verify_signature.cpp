@@ -12,13 +12,15 @@
 //   the rest  the signature file's bytes
 // A length past the end of the input takes what is left.
 //
-// Oracle (for PEM keys; a signature that reads whole as minisign's or
-// signify's must get the sentence that the kinds differ, and a key of
-// theirs is left to fuzz_minisign): the answer must be one of the pairs the engine may give for a
+// Oracle: the answer must be one of the pairs the engine may give for a
 // readable data file, and it must agree with OpenSSL's own one-shot
 // verification of the same key text, signature and data held in memory: a key
 // is refused exactly when OpenSSL cannot read it, and "valid" comes exactly
 // when OpenSSL says the signature verifies.
+//
+// A signature that reads whole as minisign's or signify's must instead get
+// the sentence that the kinds differ; a whole key of theirs is left to
+// fuzz_minisign.
 //
 // OpenSSL is not instrumented, so its key decoders are invisible to the
 // fuzzer's coverage: an RSA key and a DSA key take the same path through the

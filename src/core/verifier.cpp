@@ -38,7 +38,8 @@ const char* const kSignatureInvalid = "Signature invalid. File may have been tam
 const char* const kVerifyError = "Error during signature verification.";
 const char* const kFileChanged = "File changed while it was being checked.";
 const char* const kCancelled = "Verification cancelled.";
-const char* const kKindsDiffer = "Key and signature are of different kinds. Choose a public key of the signature's kind.";
+const char* const kKindsDiffer =
+    "Key and signature are of different kinds. Choose a public key of the signature's kind.";
 const char* const kSignatureDamaged = "Signature file is damaged: not a whole minisign or signify signature.";
 
 // The one sentence that names something: the key that made the signature.
@@ -364,15 +365,16 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     // Most likely the person chose another signer's key: no verdict, and the
     // signature's own key number to look for.
     if (publicKey.keyNumber != signature.keyNumber) {
-        return {VerificationStatus::SignedByAnotherKey, signedByAnotherKey(Minisign::keyNumberText(signature.keyNumber))};
+        return {VerificationStatus::SignedByAnotherKey,
+                signedByAnotherKey(Minisign::keyNumberText(signature.keyNumber))};
     }
     Pkey key = Minisign::toPkey(publicKey);
     if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
 
     VerificationOutput out{VerificationStatus::CryptoError, kVerifyError};
     if (signature.over == Minisign::Signed::Bytes) {
-        out = checkBytes(file, key.get(), std::vector<unsigned char>(signature.signature.begin(), signature.signature.end()),
-                         path, progress);
+        const std::vector<unsigned char> bytes(signature.signature.begin(), signature.signature.end());
+        out = checkBytes(file, key.get(), bytes, path, progress);
     } else {
         unsigned char hash[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
@@ -390,7 +392,8 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
         }
         MdCtx ctx(EVP_MD_CTX_new());
         if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return out;
-        out = verdict(EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash, length));
+        out = verdict(
+            EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash, length));
     }
     if (out.status == VerificationStatus::Success && !Minisign::trustedCommentHolds(signature, key.get())) {
         out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};

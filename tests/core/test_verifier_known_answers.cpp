@@ -275,7 +275,8 @@ TEST_P(SignifyAnswers, GivesItsSentence) {
             const std::string other = fixturePath(row, "other-public.pub");
             const std::string number = minisign ? numberMinisignPrinted(other) : out.message.substr(34, 16);
             EXPECT_TRUE(isKeyNumber(number)) << out.message;
-            EXPECT_EQ(out.message, "Signed by another key (key number " + number + "). Choose that signer's public key.");
+            EXPECT_EQ(out.message,
+                      "Signed by another key (key number " + number + "). Choose that signer's public key.");
             break;
         }
         case Signed::KindsDiffer:

@@ -35,8 +35,8 @@ inline std::string publicKeyText(EVP_PKEY* key) {
     std::string raw(32, '\0');
     size_t length = raw.size();
     EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(&raw[0]), &length);
-    return "untrusted comment: minisign public key FEDCBA9876543210\n" + base64("Ed" + std::string(kKeyNumber, 8) + raw) +
-           "\n";
+    return "untrusted comment: minisign public key FEDCBA9876543210\n" +
+           base64("Ed" + std::string(kKeyNumber, 8) + raw) + "\n";
 }
 
 // A signature file over content: prehashed ("ED", over its BLAKE2b-512) or
