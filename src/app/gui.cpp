@@ -301,9 +301,10 @@ const ImVec4& resultColour(int32_t result) {
 }
 
 // The verdict's second line, as text that can be selected and copied: a
-// read-only field drawn without its frame, as wide as the text.
+// read-only field drawn without its frame, as wide as the text, and a pixel
+// taller above and below than the font, which would clip the foot of a "y".
 void drawResultDetail() {
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     ImGui::PushItemWidth(ImGui::CalcTextSize(outputDetail.c_str()).x + 2.0f);
     ImGui::InputText("##detail", outputDetail.data(), outputDetail.size() + 1, ImGuiInputTextFlags_ReadOnly);

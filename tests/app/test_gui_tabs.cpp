@@ -427,6 +427,29 @@ TEST_F(SignatureTab, VerifySignatureShowsTheEnginesVerdict) {
     EXPECT_EQ(lastResult, resultCode(VerificationStatus::SignatureInvalid));
 }
 
+// A minisign signature: its verdict, with the signer line under it; a
+// signature by another key is no verdict, and has none.
+TEST_F(SignatureTab, MinisignVerdictShowsTheSignerLine) {
+    const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+    select(fixtures + "data.txt");
+    typeInto(keyField, fixtures + "minisign/public.pub");
+    typeInto(sigField, fixtures + "minisign/data.sig");
+    ui.clickText("Verify Signature");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kResultGreen)) << ui.dump();
+    EXPECT_EQ(outputDetail.rfind("Key number ", 0), 0u) << outputDetail;
+    EXPECT_NE(outputDetail.find(", trusted comment: file:data.txt"), std::string::npos) << outputDetail;
+    EXPECT_TRUE(ui.shows(outputDetail)) << ui.dump();
+
+    typeInto(sigField, fixtures + "minisign/other-key.sig");
+    ui.clickText("Verify Signature");
+    ui.frame();
+    EXPECT_EQ(lastResult, resultCode(VerificationStatus::SignedByAnotherKey));
+    EXPECT_EQ(outputMessage.rfind("Signed by another key (key number ", 0), 0u) << outputMessage;
+    EXPECT_TRUE(shownIn(outputMessage, kResultAmber)) << ui.dump();
+    EXPECT_EQ(outputDetail, "");
+}
+
 TEST_F(SignatureTab, PathsGoToTheEngineAsTyped) {
     select(data);
     typeInto(keyField, pub + " ");  // a trailing blank names another file
