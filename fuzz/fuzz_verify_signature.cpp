@@ -18,6 +18,10 @@
 // is refused exactly when OpenSSL cannot read it, and "valid" comes exactly
 // when OpenSSL says the signature verifies.
 //
+// A signature that reads whole as minisign's or signify's must instead get
+// the sentence that the kinds differ; a whole key of theirs is left to
+// fuzz_minisign.
+//
 // OpenSSL is not instrumented, so its key decoders are invisible to the
 // fuzzer's coverage: an RSA key and a DSA key take the same path through the
 // engine. Each (key type, key size, outcome) seen marks a counter of its own,
@@ -25,6 +29,7 @@
 // every kind instead of the first that reached each engine path.
 
 #include "fuzz_temp_dir.h"
+#include "minisign.h"
 #include "owned.h"
 #include "verifier.h"
 
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,12 +159,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     writeWholeFile(gDataPath, data.data, data.size);
     writeWholeFile(gSigPath, sig.data, sig.size);
 
+    // A whole minisign or signify key takes their own path, which
+    // fuzz_minisign covers; a whole signature of theirs goes with no PEM key.
+    Minisign::PublicKey minisignKey;
+    if (Minisign::readPublicKey(std::vector<unsigned char>(keyText.begin(), keyText.end()), minisignKey) ==
+        Minisign::Read::Done) {
+        return -1;
+    }
+    Minisign::Signature minisignSignature;
+    const bool minisignSigned = Minisign::readSignature(std::vector<unsigned char>(sig.data, sig.data + sig.size),
+                                                        minisignSignature) == Minisign::Read::Done;
+
     const VerificationOutput out = Verifier::verifySignature(gDataPath, gSigPath, gKeyPath);
     ERR_clear_error();
     const ReferenceAnswer want = referenceVerdict(keyText, data, sig);
     ERR_clear_error();
 
     using S = VerificationStatus;
+    if (minisignSigned && want.verdict != Reference::KeyRefused) {
+        if (out.status != S::KindsDiffer) fail(out, "a PEM key with a minisign signature, yet no word of their kinds");
+        return 0;
+    }
     const bool keyRefused = out.status == S::CryptoError && out.message == "Failed to load public key.";
     const bool valid = out.status == S::Success && out.message == "Signature valid. File is authentic.";
     const bool invalid = out.status == S::SignatureInvalid &&

@@ -37,9 +37,10 @@ const ImVec4 kExitColours[3] = {
 const ImVec4 kBrowseColours[3] = {
     ImVec4(0.2f, 0.8f, 0.2f, 1.0f), ImVec4(0.3f, 0.9f, 0.3f, 1.0f), ImVec4(0.1f, 0.7f, 0.1f, 1.0f)};
 
-const FileFilter kAllFiles = {"All Files", "*.*"};
-const FileFilter kPemFiles = {"PEM Files", "*.pem"};
-const FileFilter kSignatureFiles = {"Signature Files", "*.sig"};
+// What publishers name their keys and signatures; the dialogs offer every
+// file too, since the engine reads the files' content, not their names.
+const FileFilter kKeyFiles = {"Public keys", "*.pem *.pub *.asc *.gpg *.key"};
+const FileFilter kSignatureFiles = {"Signatures", "*.sig *.asc *.gpg *.minisig"};
 
 // The digest field's messages: text that is not hexadecimal, and every other
 // warning about what it holds.
@@ -101,7 +102,7 @@ void withdrawVerdictIfInputsChanged() {
 }
 
 void browseForFile() {
-    const std::string chosen = openFileDialog(kAllFiles);
+    const std::string chosen = openFileDialog(kAllFilesFilter);
     if (!chosen.empty()) selectFile(chosen, SelectedBy::Browse);
 }
 
@@ -272,7 +273,7 @@ void pathField(const char* label, const char* id, const FileFilter& filter, char
 
 void drawSignatureTab() {
     ImGui::Spacing();
-    pathField("Public Key File", "pubkey", kPemFiles, pubKeyPath);
+    pathField("Public Key File", "pubkey", kKeyFiles, pubKeyPath);
     ImGui::Spacing();
     pathField("Signature File", "sigfile", kSignatureFiles, sigPath);
 
@@ -301,9 +302,10 @@ const ImVec4& resultColour(int32_t result) {
 }
 
 // The verdict's second line, as text that can be selected and copied: a
-// read-only field drawn without its frame, as wide as the text.
+// read-only field drawn without its frame, as wide as the text, and a pixel
+// taller above and below than the font, which would clip the foot of a "y".
 void drawResultDetail() {
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     ImGui::PushItemWidth(ImGui::CalcTextSize(outputDetail.c_str()).x + 2.0f);
     ImGui::InputText("##detail", outputDetail.data(), outputDetail.size() + 1, ImGuiInputTextFlags_ReadOnly);

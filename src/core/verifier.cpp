@@ -5,6 +5,7 @@
 #include "file_map.h"
 #include "file_utils.h"
 #include "hash_text.h"
+#include "minisign.h"
 #include "owned.h"
 
 #include <openssl/err.h>
@@ -37,6 +38,14 @@ const char* const kSignatureInvalid = "Signature invalid. File may have been tam
 const char* const kVerifyError = "Error during signature verification.";
 const char* const kFileChanged = "File changed while it was being checked.";
 const char* const kCancelled = "Verification cancelled.";
+const char* const kKindsDiffer =
+    "Key and signature are of different kinds. Choose a public key of the signature's kind.";
+const char* const kSignatureDamaged = "Signature file is damaged: not a whole minisign or signify signature.";
+
+// The one sentence that names something: the key that made the signature.
+std::string signedByAnotherKey(const std::string& keyNumber) {
+    return "Signed by another key (key number " + keyNumber + "). Choose that signer's public key.";
+}
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
 // What the reading loop holds a file to: the program's limits, lowered only
@@ -244,11 +253,44 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     return verdict(result);
 }
 
-enum class HashRead { Done, Failed, Changed, Cancelled };
+enum class HashRead { Done, Failed, TooLong, Changed, Cancelled };
 
-// The file's digest as lowercase hexadecimal text into digest, read from one
-// unchanged file; Changed when its state differs after the last byte, and
-// Cancelled when a stop was asked for through progress.
+// The open file's digest through md into value, read from one unchanged
+// file of at most limit bytes; Changed when its state differs after the last
+// byte, and Cancelled when a stop was asked for through progress.
+HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit, Verifier::Progress* progress,
+                    const std::string& path, unsigned char* value, unsigned int& length) {
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
+    PieceBuffer buffer = newPieceBuffer();
+    if (!buffer) return HashRead::Failed;
+
+    reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
+    platform::FileState before;
+    uint64_t size = 0;
+    if (!file.state(before) || !file.size(size)) return HashRead::Failed;
+    EVP_MD_CTX* c = ctx.get();
+    Watch watch(progress, size);
+    const StreamOutcome streamed =
+        streamFile(file, buffer.get(), limit, watch, [c](const unsigned char* piece, size_t pieceLength) {
+            return EVP_DigestUpdate(c, piece, pieceLength) == 1;
+        });
+    switch (streamed) {
+        case StreamOutcome::Done:
+            break;
+        case StreamOutcome::Cancelled:
+            return HashRead::Cancelled;
+        case StreamOutcome::TooLong:
+            return HashRead::TooLong;
+        case StreamOutcome::ReadError:
+        case StreamOutcome::Refused:
+            return HashRead::Failed;
+    }
+    if (changedSince(file, before)) return HashRead::Changed;
+    return EVP_DigestFinal_ex(c, value, &length) == 1 ? HashRead::Done : HashRead::Failed;
+}
+
+// The file's digest as lowercase hexadecimal text into digest.
 HashRead hashFile(const std::string& path, const std::string& digestName, Verifier::Progress* progress,
                   std::string& digest) {
     ErrorQueueCleaner cleaner;
@@ -258,29 +300,113 @@ HashRead hashFile(const std::string& path, const std::string& digestName, Verifi
     if (!file.open(path) || !file.size(size) || size > kHashSizeLimit) return HashRead::Failed;
     const EVP_MD* md = EVP_get_digestbyname(digestName.c_str());
     if (md == nullptr) return HashRead::Failed;
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const HashRead read = digestFile(file, md, gHashReadLimit, progress, path, value, length);
+    // A file that grew past the limit is one that cannot be read.
+    if (read == HashRead::TooLong) return HashRead::Failed;
+    if (read == HashRead::Done) digest = toHex(value, length);
+    return read;
+}
+
+// Checks signature over the open file's bytes with key, the part of a check
+// that every kind of key whose signature is over the bytes themselves shares.
+VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const std::vector<unsigned char>& signature,
+                              const std::string& path, Verifier::Progress* progress) {
+    // A key that cannot verify at all (X25519, for one) fails here; that is
+    // no verdict against the file.
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
-    PieceBuffer buffer = newPieceBuffer();
-    if (!buffer) return HashRead::Failed;
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1) {
+        return {VerificationStatus::CryptoError, kVerifyError};
+    }
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
-    if (!file.state(before)) return HashRead::Failed;
-    EVP_MD_CTX* c = ctx.get();
-    Watch watch(progress, size);
-    const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gHashReadLimit, watch, [c](const unsigned char* piece, size_t length) {
-            return EVP_DigestUpdate(c, piece, length) == 1;
-        });
-    if (streamed == StreamOutcome::Cancelled) return HashRead::Cancelled;
-    if (streamed != StreamOutcome::Done) return HashRead::Failed;
-    if (changedSince(file, before)) return HashRead::Changed;
+    if (!file.state(before)) return {VerificationStatus::FileError, kReadFailed};
+    // The file may have grown since it was measured, while the key was read.
+    uint64_t size = 0;
+    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(c, value, &length) != 1) return HashRead::Failed;
-    digest = toHex(value, length);
-    return HashRead::Done;
+    Watch watch(progress, size);
+    if (verifiesInOneShot(key)) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
+
+    PieceBuffer buffer = newPieceBuffer();
+    if (!buffer) return {VerificationStatus::FileError, kReadFailed};
+    EVP_MD_CTX* c = ctx.get();
+    const StreamOutcome streamed =
+        streamFile(file, buffer.get(), gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
+            return EVP_DigestVerifyUpdate(c, piece, length) == 1;
+        });
+    switch (streamed) {
+        case StreamOutcome::Done:
+            break;
+        case StreamOutcome::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
+        case StreamOutcome::ReadError:
+            return {VerificationStatus::FileError, kReadFailed};
+        case StreamOutcome::TooLong:
+            return {VerificationStatus::FileError, kTooLarge};
+        case StreamOutcome::Refused:
+            return {VerificationStatus::CryptoError, kVerifyError};
+    }
+    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+
+    return verdict(EVP_DigestVerifyFinal(c, signature.data(), signature.size()));
+}
+
+// A minisign or signify signature with a key of theirs. Valid only when the
+// key numbers agree, the signature holds over the file (or over its
+// BLAKE2b-512, for minisign's prehashed form), and the trusted comment is the
+// one its signer signed: a comment changed since is as bad as changed data.
+VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::PublicKey& publicKey,
+                                 const Minisign::Signature& signature, const std::string& path,
+                                 Verifier::Progress* progress) {
+    // Most likely the person chose another signer's key: no verdict, and the
+    // signature's own key number to look for.
+    if (publicKey.keyNumber != signature.keyNumber) {
+        return {VerificationStatus::SignedByAnotherKey,
+                signedByAnotherKey(Minisign::keyNumberText(signature.keyNumber))};
+    }
+    Pkey key = Minisign::toPkey(publicKey);
+    if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
+
+    VerificationOutput out{VerificationStatus::CryptoError, kVerifyError};
+    if (signature.over == Minisign::Signed::Bytes) {
+        const std::vector<unsigned char> bytes(signature.signature.begin(), signature.signature.end());
+        out = checkBytes(file, key.get(), bytes, path, progress);
+    } else {
+        unsigned char hash[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        switch (digestFile(file, EVP_blake2b512(), gSignedReadLimit, progress, path, hash, length)) {
+            case HashRead::Done:
+                break;
+            case HashRead::Cancelled:
+                return {VerificationStatus::Cancelled, kCancelled};
+            case HashRead::Changed:
+                return {VerificationStatus::FileChanged, kFileChanged};
+            case HashRead::TooLong:
+                return {VerificationStatus::FileError, kTooLarge};
+            case HashRead::Failed:
+                return {VerificationStatus::FileError, kReadFailed};
+        }
+        MdCtx ctx(EVP_MD_CTX_new());
+        if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return out;
+        out = verdict(
+            EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash, length));
+    }
+    if (out.status == VerificationStatus::Success && !Minisign::trustedCommentHolds(signature, key.get())) {
+        out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
+    }
+    // The signer line: the key, and what its owner wrote, which only a valid
+    // signature vouches for.
+    if (out.status == VerificationStatus::Success || out.status == VerificationStatus::SignatureInvalid) {
+        out.detail = "Key number " + Minisign::keyNumberText(signature.keyNumber);
+        if (out.status == VerificationStatus::Success && signature.hasTrustedComment) {
+            out.detail += ", trusted comment: " + signature.trustedComment;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -310,6 +436,7 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
             return {VerificationStatus::Cancelled, kCancelled};
         case HashRead::Changed:
             return {VerificationStatus::FileChanged, kFileChanged};
+        case HashRead::TooLong:
         case HashRead::Failed:
             return {VerificationStatus::FileError, kReadFailed};
     }
@@ -334,57 +461,40 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     }
 
     // Real public keys are a few KB; anything else is refused before parsing.
-    std::vector<unsigned char> pem;
-    if (!FileUtils::readFile(publicKeyPath, pem, kKeyFileLimit)) {
+    std::vector<unsigned char> keyText;
+    if (!FileUtils::readFile(publicKeyPath, keyText, kKeyFileLimit)) {
         return {VerificationStatus::FileError, kKeyOpenFailed};
     }
+
+    // What the two files are decides the check; each kind of key goes only
+    // with signatures of its own kind.
+    Minisign::Signature minisignSignature;
+    const Minisign::Read signatureKind = Minisign::readSignature(signature, minisignSignature);
+    Minisign::PublicKey minisignKey;
+    switch (Minisign::readPublicKey(keyText, minisignKey)) {
+        case Minisign::Read::Done:
+            if (signatureKind == Minisign::Read::Damaged) {
+                return {VerificationStatus::SignatureDamaged, kSignatureDamaged};
+            }
+            if (signatureKind == Minisign::Read::Other) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+            return checkMinisign(file, minisignKey, minisignSignature, path, progress);
+        case Minisign::Read::Damaged:
+            return {VerificationStatus::CryptoError, kKeyLoadFailed};
+        case Minisign::Read::Other:
+            break;
+    }
+
     Pkey key;
     {
         static const unsigned char kNoText = 0;
-        Bio text(BIO_new_mem_buf(pem.empty() ? &kNoText : pem.data(), static_cast<int>(pem.size())));
+        Bio text(BIO_new_mem_buf(keyText.empty() ? &kNoText : keyText.data(), static_cast<int>(keyText.size())));
         if (text) key.reset(PEM_read_bio_PUBKEY(text.get(), nullptr, nullptr, nullptr));
     }
     if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
-
-    // A key that cannot verify at all (X25519, for one) fails here; that is
-    // no verdict against the file.
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return {VerificationStatus::CryptoError, kVerifyError};
-    }
-
-    reachTestPoint(TestSeam::Point::BeforeRead, path);
-    platform::FileState before;
-    if (!file.state(before)) return {VerificationStatus::FileError, kReadFailed};
-    // The file may have grown since it was measured, while the key was read.
-    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
-    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
-
-    Watch watch(progress, size);
-    if (verifiesInOneShot(key.get())) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
-
-    PieceBuffer buffer = newPieceBuffer();
-    if (!buffer) return {VerificationStatus::FileError, kReadFailed};
-    EVP_MD_CTX* c = ctx.get();
-    const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
-            return EVP_DigestVerifyUpdate(c, piece, length) == 1;
-        });
-    switch (streamed) {
-        case StreamOutcome::Done:
-            break;
-        case StreamOutcome::Cancelled:
-            return {VerificationStatus::Cancelled, kCancelled};
-        case StreamOutcome::ReadError:
-            return {VerificationStatus::FileError, kReadFailed};
-        case StreamOutcome::TooLong:
-            return {VerificationStatus::FileError, kTooLarge};
-        case StreamOutcome::Refused:
-            return {VerificationStatus::CryptoError, kVerifyError};
-    }
-    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
-
-    return verdict(EVP_DigestVerifyFinal(c, signature.data(), signature.size()));
+    // Raw signature bytes never read as a whole minisign signature; one that
+    // does is not for a PEM key.
+    if (signatureKind == Minisign::Read::Done) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    return checkBytes(file, key.get(), signature, path, progress);
 }
 
 namespace TestSeam {

@@ -14,12 +14,17 @@ enum class VerificationStatus : int32_t {
     HashTextInvalid = 5,  // the expected digest text is not a digest of the algorithm; no file was opened
     FileChanged = 6,      // the file's size or times differ after the check from before it
     Cancelled = 7,        // the check was stopped at the user's request
+    SignedByAnotherKey = 8,  // the signature names a key other than the one given (minisign, signify)
+    KindsDiffer = 9,         // the key and the signature are of kinds that cannot go together
+    SignatureDamaged = 10,   // the signature file starts like a minisign or signify one but is not whole
 };
 
 struct VerificationOutput {
     VerificationStatus status;
     std::string message;
-    // A second line under the message: the computed digest after a comparison.
+    // A second line under the message: the computed digest after a
+    // comparison; the signer (key number, minisign's trusted comment) after a
+    // signature's verdict.
     std::string detail = {};
 };
 
@@ -52,7 +57,9 @@ std::string computeHash(const std::string& path, const std::string& digestName, 
 VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName,
                               Progress* progress = nullptr);
 
-// Checks a raw detached signature over the file with a PEM public key.
+// Checks a detached signature over the file: a raw signature with a PEM
+// public key, or a minisign or signify signature with a key of theirs. Which
+// it is comes from the two files' content, never from their names.
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath, Progress* progress = nullptr);
 

@@ -3,12 +3,16 @@
 
 #include <string>
 
-// One file-type filter: a label shown to the user and a wildcard pattern
-// ("*.*" means every file).
+// One file-type filter: a label shown to the user and one wildcard pattern
+// or several separated by spaces ("*.*" means every file).
 struct FileFilter {
     const char* label;
     const char* pattern;
 };
+
+// Every file. A dialog given a narrower filter offers this one after it, so
+// that a file named otherwise can still be chosen.
+constexpr FileFilter kAllFilesFilter{"All files", "*.*"};
 
 // Shows the dialog and returns the chosen file's full path, or "" when the
 // user cancels or the dialog cannot be shown. Returns only once it closed.

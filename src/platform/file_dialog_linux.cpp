@@ -246,6 +246,23 @@ RunOutcome runDialog(std::vector<std::string> args, std::string& output) {
     return RunOutcome::Done;
 }
 
+// Each of the space-separated patterns as dialogPattern makes it.
+std::string dialogPatterns(const char* patterns) {
+    const std::string in = patterns ? patterns : "";
+    std::string out;
+    size_t at = 0;
+    while (at <= in.size()) {
+        size_t end = in.find(' ', at);
+        if (end == std::string::npos) end = in.size();
+        if (end > at) {
+            if (!out.empty()) out += ' ';
+            out += dialogPattern(in.substr(at, end - at).c_str());
+        }
+        at = end + 1;
+    }
+    return out.empty() ? dialogPattern("") : out;
+}
+
 // The directory the dialog opens in: the working directory, where GTK's
 // chooser starts too. kdialog needs it spelled out to accept a filter.
 std::string startDirectory() {
@@ -265,14 +282,19 @@ std::string startDirectory() {
 
 std::string openFileDialog(const FileFilter& filter) try {
     const std::string label = filter.label ? filter.label : "";
-    const std::string pattern = dialogPattern(filter.pattern);
+    const std::string pattern = dialogPatterns(filter.pattern);
+    const bool narrower = pattern != "*";
 
+    std::vector<std::string> zenity = {"zenity", "--file-selection", "--file-filter=" + label + " | " + pattern};
+    std::string kdialogFilter = pattern + "|" + label;
+    if (narrower) {
+        zenity.push_back(std::string("--file-filter=") + kAllFilesFilter.label + " | *");
+        kdialogFilter += std::string("\n*|") + kAllFilesFilter.label;
+    }
     std::string output;
-    RunOutcome outcome = runDialog(
-        {"zenity", "--file-selection", "--file-filter=" + label + " | " + pattern}, output);
+    RunOutcome outcome = runDialog(zenity, output);
     if (outcome == RunOutcome::NotFound) {
-        outcome = runDialog(
-            {"kdialog", "--getopenfilename", startDirectory(), pattern + "|" + label}, output);
+        outcome = runDialog({"kdialog", "--getopenfilename", startDirectory(), kdialogFilter}, output);
     }
     if (outcome != RunOutcome::Done) {
         return "";

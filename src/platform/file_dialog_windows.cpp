@@ -6,12 +6,23 @@
 #include <commdlg.h>
 
 std::string openFileDialog(const FileFilter& filter) try {
-    // The filter in the Win32 form: label, NUL, pattern, NUL, and the closing
-    // NUL that c_str() adds after the text's own last one.
+    // The filters in the Win32 form: label, NUL, patterns separated by ";",
+    // NUL, for each, and the closing NUL that c_str() adds after the text's
+    // own last one.
+    std::string patterns = filter.pattern;
+    for (char& c : patterns) {
+        if (c == ' ') c = ';';
+    }
     std::string filterText = filter.label;
     filterText += '\0';
-    filterText += filter.pattern;
+    filterText += patterns;
     filterText += '\0';
+    if (patterns != kAllFilesFilter.pattern) {
+        filterText += kAllFilesFilter.label;
+        filterText += '\0';
+        filterText += kAllFilesFilter.pattern;
+        filterText += '\0';
+    }
 
     char path[260] = {};  // empty: the dialog opens with no file name
     OPENFILENAMEA record;

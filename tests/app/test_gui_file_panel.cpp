@@ -158,7 +158,7 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     EXPECT_EQ(lastResult, kNoVerdict);
     EXPECT_TRUE(fileMeta.valid);
     EXPECT_EQ(currentIcon, FileIcon::Video);
-    EXPECT_EQ(dialog.lastArguments().find("--file-filter=All Files | *\n") != std::string::npos, true)
+    EXPECT_EQ(dialog.lastArguments().find("--file-filter=All files | *\n") != std::string::npos, true)
         << dialog.lastArguments();
 
     ui.frame();

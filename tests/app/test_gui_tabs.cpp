@@ -428,6 +428,29 @@ TEST_F(SignatureTab, VerifySignatureShowsTheEnginesVerdict) {
     EXPECT_EQ(lastResult, resultCode(VerificationStatus::SignatureInvalid));
 }
 
+// A minisign signature: its verdict, with the signer line under it; a
+// signature by another key is no verdict, and has none.
+TEST_F(SignatureTab, MinisignVerdictShowsTheSignerLine) {
+    const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+    select(fixtures + "data.txt");
+    typeInto(keyField, fixtures + "minisign/public.pub");
+    typeInto(sigField, fixtures + "minisign/data.sig");
+    ui.clickText("Verify Signature");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kResultGreen)) << ui.dump();
+    EXPECT_EQ(outputDetail.rfind("Key number ", 0), 0u) << outputDetail;
+    EXPECT_NE(outputDetail.find(", trusted comment: file:data.txt"), std::string::npos) << outputDetail;
+    EXPECT_TRUE(ui.shows(outputDetail)) << ui.dump();
+
+    typeInto(sigField, fixtures + "minisign/other-key.sig");
+    ui.clickText("Verify Signature");
+    ui.frame();
+    EXPECT_EQ(lastResult, resultCode(VerificationStatus::SignedByAnotherKey));
+    EXPECT_EQ(outputMessage.rfind("Signed by another key (key number ", 0), 0u) << outputMessage;
+    EXPECT_TRUE(shownIn(outputMessage, kResultAmber)) << ui.dump();
+    EXPECT_EQ(outputDetail, "");
+}
+
 TEST_F(SignatureTab, PathsGoToTheEngineAsTyped) {
     select(data);
     typeInto(keyField, pub + " ");  // a trailing blank names another file
@@ -489,7 +512,7 @@ TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
     dialog.chooses(pub);
     ui.click(browseBeside(ui, "Public Key File"));
     ui.frame();
-    EXPECT_NE(dialog.lastArguments().find("PEM Files"), std::string::npos) << dialog.lastArguments();
+    EXPECT_NE(dialog.lastArguments().find("Public keys"), std::string::npos) << dialog.lastArguments();
     EXPECT_TRUE(ui.shows(pub));
     EXPECT_TRUE(ui.shows(sig));
     EXPECT_EQ(filePath, abc);
@@ -499,7 +522,7 @@ TEST_F(SignatureTab, BrowseFillsOnlyItsOwnField) {
     dialog.cancels();
     ui.click(browseBeside(ui, "Signature File"));
     ui.frame();
-    EXPECT_NE(dialog.lastArguments().find("Signature Files"), std::string::npos) << dialog.lastArguments();
+    EXPECT_NE(dialog.lastArguments().find("Signatures"), std::string::npos) << dialog.lastArguments();
     EXPECT_TRUE(ui.shows(sig));
     ui.clickText("Verify Signature");
     EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
@@ -628,7 +651,9 @@ TEST_F(SignatureTab, VerdictGivesWayWhenAnInputChanges) {
 }
 
 // A path chosen with either Browse lands in that Browse's field and in no
-// other: the key's dialog filters PEM files, the signature's .sig files.
+// other. The key's dialog offers public keys, the signature's signatures,
+// under the names publishers give them (a key named signer.pub among them),
+// and each offers every file too.
 TEST_F(SignatureTab, ChosenPathFillsTheFieldBesideItsBrowse) {
     DialogStandIn dialog;
     const struct {
@@ -636,8 +661,14 @@ TEST_F(SignatureTab, ChosenPathFillsTheFieldBesideItsBrowse) {
         const char* filter;
         bool keyField;  // the Browse's own field is the key's, else the signature's
     } cases[] = {
-        {"Public Key File", "PEM Files", true},
-        {"Signature File", "Signature Files", false},
+        {"Public Key File",
+         "--file-filter=Public keys | *.[pP][eE][mM] *.[pP][uU][bB] *.[aA][sS][cC] *.[gG][pP][gG] *.[kK][eE][yY]\n"
+         "--file-filter=All files | *\n",
+         true},
+        {"Signature File",
+         "--file-filter=Signatures | *.[sS][iI][gG] *.[aA][sS][cC] *.[gG][pP][gG] *.[mM][iI][nN][iI][sS][iI][gG]\n"
+         "--file-filter=All files | *\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

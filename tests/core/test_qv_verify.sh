@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # qv-verify's three forms and its usage error, with an Ed25519 signature made
 # by the openssl tool (pkeyutl -rawin signs the message itself, as EdDSA needs).
-# usage: test_qv_verify.sh PATH_TO_QV_VERIFY
+# usage: test_qv_verify.sh PATH_TO_QV_VERIFY FIXTURES_FOLDER
 set -u
 
 qv=$1
+fixtures=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -61,6 +62,19 @@ printf 'x' | dd of="$dir/data" bs=1 seek=1500000 conv=notrunc status=none
 expect "sig, tampered" "2 Signature invalid. File may have been tampered with." 2 \
     "$qv" sig "$dir/data" "$dir/data.sig" "$dir/pub.pem"
 expect "sig, missing data" "3 Failed to read file." 3 "$qv" sig "$dir/missing" "$dir/data.sig" "$dir/pub.pem"
+
+# minisign's verdicts name the signer on a second line: the key number as
+# minisign printed it when it made the key, and the trusted comment.
+minisign="$fixtures/minisign"
+number=$(sed -n '1s/^untrusted comment: minisign public key //p' "$minisign/public.pub")
+expect "sig, minisign" "0 Signature valid. File is authentic.
+Key number $number, trusted comment: file:data.txt for Quorvanta's tests" 0 \
+    "$qv" sig "$fixtures/data.txt" "$minisign/data.sig" "$minisign/public.pub"
+expect "sig, minisign tampered" "2 Signature invalid. File may have been tampered with.
+Key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
+other=$(sed -n '1s/^untrusted comment: minisign public key //p' "$minisign/other-public.pub")
+expect "sig, minisign by another key" "8 Signed by another key (key number $other). Choose that signer's public key." 8 \
+    "$qv" sig "$fixtures/data.txt" "$minisign/other-key.sig" "$minisign/public.pub"
 
 # Each file is checked on what it is when opened, and read as it is: no wait
 # on a FIFO, no key file over 1 MiB, and files that misreport their size

@@ -8,6 +8,7 @@
 #include "verifier.h"
 #include "verifier_seam.h"
 #include "file_map_seam.h"
+#include "minisign_files.h"
 
 #include <gtest/gtest.h>
 
@@ -1108,6 +1109,26 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
             EXPECT_EQ(Verifier::computeHash(s.data, "SHA256"), oneShotDigest("!" + c.content.substr(1), "SHA256"));
         }
     }
+}
+
+// minisign's prehashed form streams the file's BLAKE2b-512 and is held to the
+// same: a file written behind the reader gets no verdict.
+TEST_F(Signatures, MinisignFileWrittenWhileReadGetsNoVerdict) {
+    const std::string content = patterned(3 * kMiB, 13);
+    const std::string data = dir.write("data", content);
+    const std::string signature =
+        dir.write("data.minisig", minisign_files::signatureText(key("ED25519"), content, true));
+    const std::string publicKey = dir.write("minisign.pub", minisign_files::publicKeyText(key("ED25519")));
+    gWritten = data;
+    gWrittenReads = 0;
+    platform::TestSeam::setReadHook(writeBehindTheReader);
+    const VerificationOutput out = Verifier::verifySignature(data, signature, publicKey);
+    platform::TestSeam::setReadHook(nullptr);
+    EXPECT_GE(gWrittenReads, 2);
+    expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+    // Left alone, the file as it now stands is judged.
+    expectOutcome(Verifier::verifySignature(data, signature, publicKey), VerificationStatus::SignatureInvalid,
+                  kSignatureInvalid);
 }
 
 #ifndef _WIN32

@@ -11,6 +11,7 @@
 
 #include <openssl/err.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -160,5 +161,152 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, KnownAnswers, ::testing::ValuesIn(kRows), rowName);
+
+// minisign's and signify's own keys and signatures
+// (tools/make_minisign_fixtures.py), with the forgeries each tool refuses.
+enum class Signed { Valid, Invalid, AnotherKey, KindsDiffer, Damaged };
+
+struct SignifyRow {
+    const char* format;  // the folder of its keys and signatures
+    const char* data;
+    const char* signature;
+    const char* key;  // in the format's folder, or a path from the fixtures folder
+    Signed answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const SignifyRow& row) {
+    return out << row.format << ": " << row.data << ", " << row.signature << ", " << row.key;
+}
+
+// truncated.sig lacks the last character of its base64 line, garbled.sig has
+// a "!" in it; tampered-comment.sig changed its trusted comment after
+// signing. The last rows pair a PEM key with a minisign signature, and the
+// other way round.
+const SignifyRow kSignifyRows[] = {
+    {"minisign", "data.txt", "data.sig", "public.pub", Signed::Valid},
+    {"minisign", "empty.txt", "empty.sig", "public.pub", Signed::Valid},
+    {"minisign", "data.txt", "other-key.sig", "other-public.pub", Signed::Valid},
+    {"minisign", "data-bitflip.txt", "data.sig", "public.pub", Signed::Invalid},
+    {"minisign", "data.txt", "bitflip.sig", "public.pub", Signed::Invalid},
+    {"minisign", "empty.txt", "data.sig", "public.pub", Signed::Invalid},
+    {"minisign", "data.txt", "tampered-comment.sig", "public.pub", Signed::Invalid},
+    {"minisign", "data.txt", "other-key.sig", "public.pub", Signed::AnotherKey},
+    {"minisign", "data.txt", "truncated.sig", "public.pub", Signed::Damaged},
+    {"minisign", "data.txt", "garbled.sig", "public.pub", Signed::Damaged},
+
+    {"minisign-legacy", "data.txt", "data.sig", "public.pub", Signed::Valid},
+    {"minisign-legacy", "empty.txt", "empty.sig", "public.pub", Signed::Valid},
+    {"minisign-legacy", "data.txt", "other-key.sig", "other-public.pub", Signed::Valid},
+    {"minisign-legacy", "data-bitflip.txt", "data.sig", "public.pub", Signed::Invalid},
+    {"minisign-legacy", "data.txt", "bitflip.sig", "public.pub", Signed::Invalid},
+    {"minisign-legacy", "empty.txt", "data.sig", "public.pub", Signed::Invalid},
+    {"minisign-legacy", "data.txt", "tampered-comment.sig", "public.pub", Signed::Invalid},
+    {"minisign-legacy", "data.txt", "other-key.sig", "public.pub", Signed::AnotherKey},
+    {"minisign-legacy", "data.txt", "truncated.sig", "public.pub", Signed::Damaged},
+    {"minisign-legacy", "data.txt", "garbled.sig", "public.pub", Signed::Damaged},
+
+    {"signify", "data.txt", "data.sig", "public.pub", Signed::Valid},
+    {"signify", "empty.txt", "empty.sig", "public.pub", Signed::Valid},
+    {"signify", "data.txt", "other-key.sig", "other-public.pub", Signed::Valid},
+    {"signify", "data-bitflip.txt", "data.sig", "public.pub", Signed::Invalid},
+    {"signify", "data.txt", "bitflip.sig", "public.pub", Signed::Invalid},
+    {"signify", "empty.txt", "data.sig", "public.pub", Signed::Invalid},
+    {"signify", "data.txt", "other-key.sig", "public.pub", Signed::AnotherKey},
+    {"signify", "data.txt", "truncated.sig", "public.pub", Signed::Damaged},
+    {"signify", "data.txt", "garbled.sig", "public.pub", Signed::Damaged},
+
+    {"minisign", "data.txt", "data.sig", "ed25519/public.pem", Signed::KindsDiffer},
+    {"signify", "data.txt", "data.sig", "ed25519/public.pem", Signed::KindsDiffer},
+    {"minisign", "data.txt", "ed25519/data.sig", "public.pub", Signed::KindsDiffer},
+    {"signify", "data.txt", "ed25519/data.sig", "public.pub", Signed::KindsDiffer},
+};
+
+// A name in the format's folder, or a path from the fixtures folder.
+std::string fixturePath(const SignifyRow& row, const std::string& name) {
+    const std::string folder = QV_TESTS_DIR "/fixtures/known_answers/";
+    return folder + (name.find('/') == std::string::npos ? std::string(row.format) + "/" : "") + name;
+}
+
+// The key number minisign printed when it made the key: the comment of its
+// public key file ends with it ("minisign public key 0123456789ABCDEF").
+std::string numberMinisignPrinted(const std::string& keyPath) {
+    std::ifstream in(keyPath);
+    std::string comment;
+    std::getline(in, comment);
+    const std::string label = "untrusted comment: minisign public key ";
+    return comment.rfind(label, 0) == 0 ? comment.substr(label.size()) : "";
+}
+
+bool isKeyNumber(const std::string& text) {
+    return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+class SignifyAnswers : public ::testing::TestWithParam<SignifyRow> {};
+
+TEST_P(SignifyAnswers, GivesItsSentence) {
+    const SignifyRow& row = GetParam();
+    const bool minisign = std::string(row.format) != "signify";
+    const std::string keyPath = fixturePath(row, row.key);
+    const VerificationOutput out = Verifier::verifySignature(QV_TESTS_DIR "/fixtures/known_answers/" +
+                                                                 std::string(row.data),
+                                                             fixturePath(row, row.signature), keyPath);
+    const std::string signerLine = "Key number " + numberMinisignPrinted(keyPath);
+    switch (row.answer) {
+        case Signed::Valid:
+            EXPECT_EQ(out.status, VerificationStatus::Success);
+            EXPECT_EQ(out.message, kSignatureValid);
+            // The signer line: the key number, and minisign's trusted comment.
+            ASSERT_TRUE(out.detail.rfind("Key number ", 0) == 0) << out.detail;
+            EXPECT_TRUE(isKeyNumber(out.detail.substr(11, 16))) << out.detail;
+            if (minisign) {
+                EXPECT_EQ(out.detail, signerLine + ", trusted comment: file:data.txt for Quorvanta's tests");
+            } else {
+                EXPECT_EQ(out.detail.size(), 27u) << out.detail;
+            }
+            break;
+        case Signed::Invalid:
+            EXPECT_EQ(out.status, VerificationStatus::SignatureInvalid);
+            EXPECT_EQ(out.message, kSignatureInvalid);
+            // A trusted comment that no valid signature vouches for is not shown.
+            EXPECT_EQ(out.detail.find("trusted comment"), std::string::npos) << out.detail;
+            if (minisign) {
+                EXPECT_EQ(out.detail, signerLine);
+            }
+            break;
+        case Signed::AnotherKey: {
+            EXPECT_EQ(out.status, VerificationStatus::SignedByAnotherKey);
+            // It names the key that made the signature, as its tool printed it.
+            const std::string other = fixturePath(row, "other-public.pub");
+            const std::string number = minisign ? numberMinisignPrinted(other) : out.message.substr(34, 16);
+            EXPECT_TRUE(isKeyNumber(number)) << out.message;
+            EXPECT_EQ(out.message,
+                      "Signed by another key (key number " + number + "). Choose that signer's public key.");
+            break;
+        }
+        case Signed::KindsDiffer:
+            EXPECT_EQ(out.status, VerificationStatus::KindsDiffer);
+            EXPECT_EQ(out.message,
+                      "Key and signature are of different kinds. Choose a public key of the signature's kind.");
+            break;
+        case Signed::Damaged:
+            EXPECT_EQ(out.status, VerificationStatus::SignatureDamaged);
+            EXPECT_EQ(out.message, "Signature file is damaged: not a whole minisign or signify signature.");
+            break;
+    }
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+    ERR_clear_error();
+}
+
+std::string signifyRowName(const ::testing::TestParamInfo<SignifyRow>& info) {
+    std::string name = std::string(info.param.format) + "_" + info.param.data + "_" + info.param.signature;
+    if (std::string(info.param.key) != "public.pub") name += std::string("_") + info.param.key;
+    for (char& c : name) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SignifyAnswers, ::testing::ValuesIn(kSignifyRows), signifyRowName);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (through the read seam, and on a real FUSE file where one can be mounted).
 
 #include "file_map_seam.h"
+#include "minisign_files.h"
 #include "owned.h"
 #include "temp_dir.h"
 #include "verifier.h"
@@ -110,8 +111,8 @@ std::string writePublicKey(const std::string& path, EVP_PKEY* key) {
 }
 
 // One check of each kind over a file of its own: a digest, a streamed
-// signature, and Ed25519 and Ed448 over a file read whole into memory and
-// over one mapped.
+// signature, Ed25519 and Ed448 over a file read whole into memory and over
+// one mapped, and minisign's prehashed form, whose BLAKE2b-512 is streamed.
 struct Kind {
     const char* name;
     size_t size;
@@ -156,6 +157,18 @@ protected:
                 }};
     }
 
+    Kind minisignKind(const char* name, size_t size) {
+        const std::string content = patterned(size);
+        const std::string data = dir.write(std::string(name) + ".bin", content);
+        const std::string signature =
+            dir.write(std::string(name) + ".minisig", minisign_files::signatureText(ed25519().get(), content, true));
+        const std::string publicKey =
+            dir.write(std::string(name) + ".pub", minisign_files::publicKeyText(ed25519().get()));
+        return {name, size, false, kSignatureValid, [=](Verifier::Progress* progress) {
+                    return Verifier::verifySignature(data, signature, publicKey, progress);
+                }};
+    }
+
     std::vector<Kind> kinds() {
         const std::string content = patterned(5 * kMiB + 7);
         const std::string data = dir.write("digest.bin", content);
@@ -166,6 +179,7 @@ protected:
             signedKind("streamed", rsa().get(), 4 * kMiB + 3, false),
             signedKind("ed25519-whole", ed25519().get(), 1000, true),
             signedKind("ed448-mapped", ed448().get(), 3 * kMiB + 100, true),
+            minisignKind("minisign-prehashed", 4 * kMiB + 9),
         };
     }
 

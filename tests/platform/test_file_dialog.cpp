@@ -114,21 +114,27 @@ TEST_F(StandInDialog, ZenityOutcomes) {
     std::filesystem::current_path(workingDir);
 }
 
+// A filter narrower than every file comes with "All files" after it; several
+// patterns stay in one filter.
 TEST_F(StandInDialog, ZenityFilterArguments) {
     const std::string chosen = files_.write("key.PEM", "x");
+    const std::string allFiles = "--file-filter=All files | *";
     const struct {
         FileFilter filter;
-        const char* filterArgument;
+        std::vector<std::string> filterArguments;
     } cases[] = {
-        {kAllFiles, "--file-filter=All Files | *"},
-        {kPemFiles, "--file-filter=PEM Files | *.[pP][eE][mM]"},
-        {kSigFiles, "--file-filter=Signature Files | *.[sS][iI][gG]"},
+        {kAllFiles, {"--file-filter=All Files | *"}},
+        {kPemFiles, {"--file-filter=PEM Files | *.[pP][eE][mM]", allFiles}},
+        {kSigFiles, {"--file-filter=Signature Files | *.[sS][iI][gG]", allFiles}},
+        {{"Keys", "*.pem  *.pub"}, {"--file-filter=Keys | *.[pP][eE][mM] *.[pP][uU][bB]", allFiles}},
     };
     install("zenity", "printf '%s\\n' '" + chosen + "'");
     for (const auto& c : cases) {
-        EXPECT_EQ(openFileDialog(c.filter), chosen) << c.filterArgument;
-        EXPECT_EQ(args("zenity"),
-                  (std::vector<std::string>{"--file-selection", c.filterArgument}));
+        SCOPED_TRACE(c.filterArguments.front());
+        EXPECT_EQ(openFileDialog(c.filter), chosen);
+        std::vector<std::string> expected{"--file-selection"};
+        expected.insert(expected.end(), c.filterArguments.begin(), c.filterArguments.end());
+        EXPECT_EQ(args("zenity"), expected);
     }
 }
 
@@ -233,11 +239,14 @@ TEST_F(StandInDialog, KdialogOnlyWithoutZenity) {
     const std::string chosen = files_.write("sig file.sig", "x");
     install("kdialog", "printf '%s\\n' '" + chosen + "'");
     EXPECT_EQ(openFileDialog(kSigFiles), chosen);
+    // kdialog's filters are one argument, a line each, which the stand-in
+    // records as two.
     const std::vector<std::string> kdialogArgs = args("kdialog");
-    ASSERT_EQ(kdialogArgs.size(), 3u);
+    ASSERT_EQ(kdialogArgs.size(), 4u);
     EXPECT_EQ(kdialogArgs[0], "--getopenfilename");
     EXPECT_EQ(kdialogArgs[1], std::filesystem::current_path().string());
     EXPECT_EQ(kdialogArgs[2], "*.[sS][iI][gG]|Signature Files");
+    EXPECT_EQ(kdialogArgs[3], "*|All files");
 
     EXPECT_EQ(openFileDialog(kAllFiles), chosen);
     EXPECT_EQ(args("kdialog").back(), "*|All Files");

@@ -1,0 +1,85 @@
+#include "minisign.h"
+
+#include "signify_text.h"
+
+#include <cstring>
+
+namespace Minisign {
+
+namespace {
+
+constexpr size_t kAlgorithmSize = 2;
+const unsigned char kEd[kAlgorithmSize] = {'E', 'd'};
+const unsigned char kPrehashed[kAlgorithmSize] = {'E', 'D'};
+
+}  // namespace
+
+Read readPublicKey(const std::vector<unsigned char>& bytes, PublicKey& key) {
+    if (!looksLikeSignifyText(bytes)) return Read::Other;
+    const std::optional<SignifyText> text = readSignifyText(bytes);
+    // A key has no trusted comment, and always signs with Ed25519.
+    const size_t size = kAlgorithmSize + key.keyNumber.size() + key.key.size();
+    if (!text || text->trusted || text->payload.size() != size) return Read::Damaged;
+    const unsigned char* at = text->payload.data();
+    if (std::memcmp(at, kEd, kAlgorithmSize) != 0) return Read::Damaged;
+    at += kAlgorithmSize;
+    std::memcpy(key.keyNumber.data(), at, key.keyNumber.size());
+    at += key.keyNumber.size();
+    std::memcpy(key.key.data(), at, key.key.size());
+    return Read::Done;
+}
+
+Read readSignature(const std::vector<unsigned char>& bytes, Signature& signature) {
+    if (!looksLikeSignifyText(bytes)) return Read::Other;
+    const std::optional<SignifyText> text = readSignifyText(bytes);
+    const size_t size = kAlgorithmSize + signature.keyNumber.size() + signature.signature.size();
+    if (!text || text->payload.size() != size) return Read::Damaged;
+    const unsigned char* at = text->payload.data();
+    if (std::memcmp(at, kEd, kAlgorithmSize) == 0) {
+        signature.over = Signed::Bytes;
+    } else if (std::memcmp(at, kPrehashed, kAlgorithmSize) == 0 && text->trusted) {
+        // Only minisign prehashes, and its signatures always carry the comment.
+        signature.over = Signed::Blake2b512;
+    } else {
+        return Read::Damaged;
+    }
+    at += kAlgorithmSize;
+    std::memcpy(signature.keyNumber.data(), at, signature.keyNumber.size());
+    at += signature.keyNumber.size();
+    std::memcpy(signature.signature.data(), at, signature.signature.size());
+
+    signature.hasTrustedComment = text->trusted;
+    signature.trustedComment = text->trustedComment;
+    signature.globalSignature.fill(0);
+    if (text->trusted) {
+        if (text->trustedPayload.size() != signature.globalSignature.size()) return Read::Damaged;
+        std::memcpy(signature.globalSignature.data(), text->trustedPayload.data(), signature.globalSignature.size());
+    }
+    return Read::Done;
+}
+
+Pkey toPkey(const PublicKey& key) {
+    return Pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
+}
+
+bool trustedCommentHolds(const Signature& signature, EVP_PKEY* key) {
+    if (!signature.hasTrustedComment) return true;
+    std::vector<unsigned char> message(signature.signature.begin(), signature.signature.end());
+    message.insert(message.end(), signature.trustedComment.begin(), signature.trustedComment.end());
+    MdCtx ctx(EVP_MD_CTX_new());
+    return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) == 1 &&
+           EVP_DigestVerify(ctx.get(), signature.globalSignature.data(), signature.globalSignature.size(),
+                            message.data(), message.size()) == 1;
+}
+
+std::string keyNumberText(const KeyNumber& number) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = number.size(); i-- > 0;) {
+        text += digits[number[i] >> 4];
+        text += digits[number[i] & 0x0f];
+    }
+    return text;
+}
+
+}  // namespace Minisign

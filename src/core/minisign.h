@@ -1,0 +1,57 @@
+#pragma once
+// minisign's and signify's public keys and signatures, recognised from their
+// content. One unit serves both: signify's key file is minisign's, byte for
+// byte, and a signify signature is minisign's legacy form less the trusted
+// comment; only that comment, and minisign's prehashed form, set them apart.
+
+#include "owned.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Minisign {
+
+using KeyNumber = std::array<unsigned char, 8>;
+
+struct PublicKey {
+    KeyNumber keyNumber;
+    std::array<unsigned char, 32> key;  // Ed25519
+};
+
+enum class Signed {
+    Bytes,       // "Ed": Ed25519 over the file's bytes (signify; minisign's legacy form)
+    Blake2b512,  // "ED": Ed25519 over the file's BLAKE2b-512 (minisign)
+};
+
+struct Signature {
+    Signed over;
+    KeyNumber keyNumber;
+    std::array<unsigned char, 64> signature;
+    bool hasTrustedComment;  // minisign's; signify has none
+    std::string trustedComment;
+    std::array<unsigned char, 64> globalSignature;  // over signature || trustedComment
+};
+
+enum class Read {
+    Done,     // one of these files, read whole
+    Damaged,  // it starts like one of these files, but is not one
+    Other,    // not one of these files at all
+};
+
+Read readPublicKey(const std::vector<unsigned char>& bytes, PublicKey& key);
+Read readSignature(const std::vector<unsigned char>& bytes, Signature& signature);
+
+// The key as OpenSSL's, or empty when OpenSSL refuses it.
+Pkey toPkey(const PublicKey& key);
+
+// Whether the trusted comment is the one the key's owner signed. A
+// signature without one has nothing to hold and gives true.
+bool trustedCommentHolds(const Signature& signature, EVP_PKEY* key);
+
+// The key number as both tools print it: 16 uppercase hexadecimal digits of
+// the little-endian number.
+std::string keyNumberText(const KeyNumber& number);
+
+}  // namespace Minisign
