@@ -309,6 +309,22 @@ HashRead hashFile(const std::string& path, const std::string& digestName, Verifi
     return read;
 }
 
+// The answer for a digest that could not be had; read is not Done.
+VerificationOutput digestNotHad(HashRead read) {
+    switch (read) {
+        case HashRead::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
+        case HashRead::Changed:
+            return {VerificationStatus::FileChanged, kFileChanged};
+        case HashRead::TooLong:
+            return {VerificationStatus::FileError, kTooLarge};
+        case HashRead::Done:
+        case HashRead::Failed:
+            break;
+    }
+    return {VerificationStatus::FileError, kReadFailed};
+}
+
 // Checks signature over the open file's bytes with key, the part of a check
 // that every kind of key whose signature is over the bytes themselves shares.
 VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const std::vector<unsigned char>& signature,
@@ -378,18 +394,8 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     } else {
         unsigned char hash[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        switch (digestFile(file, EVP_blake2b512(), gSignedReadLimit, progress, path, hash, length)) {
-            case HashRead::Done:
-                break;
-            case HashRead::Cancelled:
-                return {VerificationStatus::Cancelled, kCancelled};
-            case HashRead::Changed:
-                return {VerificationStatus::FileChanged, kFileChanged};
-            case HashRead::TooLong:
-                return {VerificationStatus::FileError, kTooLarge};
-            case HashRead::Failed:
-                return {VerificationStatus::FileError, kReadFailed};
-        }
+        const HashRead read = digestFile(file, EVP_blake2b512(), gSignedReadLimit, progress, path, hash, length);
+        if (read != HashRead::Done) return digestNotHad(read);
         MdCtx ctx(EVP_MD_CTX_new());
         if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return out;
         out = verdict(
@@ -429,17 +435,8 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
         return {VerificationStatus::HashTextInvalid, wrong};
     }
     std::string computed;
-    switch (hashFile(path, digest->opensslName, progress, computed)) {
-        case HashRead::Done:
-            break;
-        case HashRead::Cancelled:
-            return {VerificationStatus::Cancelled, kCancelled};
-        case HashRead::Changed:
-            return {VerificationStatus::FileChanged, kFileChanged};
-        case HashRead::TooLong:
-        case HashRead::Failed:
-            return {VerificationStatus::FileError, kReadFailed};
-    }
+    const HashRead read = hashFile(path, digest->opensslName, progress, computed);
+    if (read != HashRead::Done) return digestNotHad(read);
     if (toLower(expected.digest) == computed) return {VerificationStatus::Success, kHashMatches, computed};
     return {VerificationStatus::HashMismatch, kHashMismatch, computed};
 }
