@@ -40,6 +40,8 @@
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+
+#include "waiting_fifo_writer.h"
 #else
 // Lean: the full header brings wincrypt.h, whose X509_NAME macro clashes
 // with OpenSSL's type of that name.
@@ -855,21 +857,8 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
     const Signed s = signedFiles("RSA", "signed");
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
-        _exit(fd >= 0 && ::write(fd, "hi", 2) == 2 ? 0 : 1);
-    }
-    // The system call a process is in shows in /proc, its number first.
-    const auto writerInOpen = [writer] {
-        std::ifstream in("/proc/" + std::to_string(writer) + "/syscall");
-        long number = -1;
-        return static_cast<bool>(in >> number) && number == SYS_openat;
-    };
-    bool waiting = false;
-    for (int i = 0; i < 500 && !(waiting = writerInOpen()); ++i) ::usleep(10000);
-    ASSERT_TRUE(waiting) << "the writer never reached its open";
+    WaitingFifoWriter writer;
+    ASSERT_TRUE(writer.start(fifo)) << "the writer never reached its open";
 
     const struct {
         const char* role;
@@ -886,22 +875,7 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
         expectOutcome(c.out, VerificationStatus::FileError, c.message);
     }
 
-    // A released writer would leave its open at once.
-    ::usleep(300000);
-    int status = 0;
-    EXPECT_TRUE(writerInOpen()) << "the writer was released";
-    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer ended; status " << status;
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    struct pollfd ready = {reader, POLLIN, 0};
-    EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the writer's words never came";
-    char words[3] = {};
-    EXPECT_EQ(::read(reader, words, 2), 2);
-    EXPECT_STREQ(words, "hi");
-    ::close(reader);
-    if (::waitpid(writer, &status, 0) == writer) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-    }
+    writer.expectStillWaitingThenHeard(fifo);
 }
 #endif
 
