@@ -6,6 +6,7 @@
 #include "file_utils.h"
 #include "hash_text.h"
 #include "minisign.h"
+#include "openpgp.h"
 #include "owned.h"
 
 #include <openssl/err.h>
@@ -41,10 +42,19 @@ const char* const kCancelled = "Verification cancelled.";
 const char* const kKindsDiffer =
     "Key and signature are of different kinds. Choose a public key of the signature's kind.";
 const char* const kSignatureDamaged = "Signature file is damaged: not a whole minisign or signify signature.";
+const char* const kOpenPgpDamaged = "Signature file is damaged: not a whole OpenPGP signature.";
+const char* const kKeyExpired = "Signed by an expired key: it had expired when the signature was made.";
+const char* const kKeyRevoked = "Signed by a revoked key: its owner has withdrawn it.";
+const char* const kSignatureExpired = "Signature has expired: its signer set a date after which it does not hold.";
 
-// The one sentence that names something: the key that made the signature.
-std::string signedByAnotherKey(const std::string& keyNumber) {
-    return "Signed by another key (key number " + keyNumber + "). Choose that signer's public key.";
+// The sentences that name something. The key that made the signature, as
+// its kind names keys: "key number …", "fingerprint …" or "key ID …".
+std::string signedByAnotherKey(const std::string& key) {
+    return "Signed by another key (" + key + "). Choose that signer's public key.";
+}
+// The hash the library refused, as it names it ("SHA1").
+std::string hashRefused(const std::string& hash) {
+    return "Signed with " + hash + ", a hash no longer accepted as safe.";
 }
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
@@ -382,7 +392,7 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     // signature's own key number to look for.
     if (publicKey.keyNumber != signature.keyNumber) {
         return {VerificationStatus::SignedByAnotherKey,
-                signedByAnotherKey(Minisign::keyNumberText(signature.keyNumber))};
+                signedByAnotherKey("key number " + Minisign::keyNumberText(signature.keyNumber))};
     }
     Pkey key = Minisign::toPkey(publicKey);
     if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
@@ -412,6 +422,146 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
             out.detail += ", trusted comment: " + signature.trustedComment;
         }
     }
+    return out;
+}
+
+// The data file as the OpenPGP library reads it: through the same reader,
+// limit and progress as every other check, in the pieces the library asks
+// for. How the reading ended is kept for the engine to judge, whatever the
+// library makes of a failed read.
+class FileSource : public OpenPgp::DataSource {
+public:
+    FileSource(platform::InputFile& file, Watch& watch, uint64_t limit) : file_(file), watch_(watch), limit_(limit) {}
+
+    bool read(unsigned char* buffer, size_t length, size_t& got) override {
+        got = 0;
+        if (failed_) return false;
+        if (ended_ || length == 0) return true;
+        if (!started_) {
+            started_ = true;
+            if (!watch_.start()) return fail(StreamOutcome::Cancelled);
+        }
+        const long long n = file_.readPiece(buffer, length, watch_.readWait());
+        if (n == platform::kReadGivenUp) return fail(StreamOutcome::Cancelled);
+        if (n < 0) return fail(StreamOutcome::ReadError);
+        total_ += static_cast<uint64_t>(n);
+        if (total_ > limit_) return fail(StreamOutcome::TooLong);
+        // readPiece fills the buffer unless the file ends.
+        if (static_cast<size_t>(n) < length) ended_ = true;
+        if (n > 0 && !watch_.advance(static_cast<uint64_t>(n))) return fail(StreamOutcome::Cancelled);
+        got = static_cast<size_t>(n);
+        return true;
+    }
+
+    // Done only once the file was read to its end without a failure.
+    StreamOutcome outcome() const {
+        if (failed_) return outcome_;
+        return ended_ ? StreamOutcome::Done : StreamOutcome::ReadError;
+    }
+    bool started() const { return started_; }
+
+private:
+    bool fail(StreamOutcome outcome) {
+        failed_ = true;
+        outcome_ = outcome;
+        return false;
+    }
+
+    platform::InputFile& file_;
+    Watch& watch_;
+    uint64_t limit_;
+    uint64_t total_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    StreamOutcome outcome_ = StreamOutcome::Done;
+};
+
+// The signer line for an OpenPGP verdict: the key that made the signature,
+// and the user ID its owner bound to it.
+std::string openPgpSigner(const OpenPgp::Result& result) {
+    std::string line = result.fingerprint.empty() ? "Key ID " + result.keyId : "Key fingerprint " + result.fingerprint;
+    if (!result.userId.empty()) line += ", user ID: " + result.userId;
+    return line;
+}
+
+// An OpenPGP signature file with an OpenPGP key file. The library reads the
+// keys and signatures from memory and the data through FileSource; the
+// verdict stands only when the whole, unchanged file was read.
+VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<unsigned char>& keyText,
+                                const std::vector<unsigned char>& signature, const std::string& path,
+                                Verifier::Progress* progress) {
+    switch (OpenPgp::readSignature(signature)) {
+        case OpenPgp::Read::Done:
+            break;
+        case OpenPgp::Read::Damaged:
+            return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+        case OpenPgp::Read::Other:
+            return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    }
+
+    reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
+    platform::FileState before;
+    uint64_t size = 0;
+    if (!file.state(before) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
+
+    Watch watch(progress, size);
+    FileSource source(file, watch, gSignedReadLimit);
+    const OpenPgp::Result result = OpenPgp::verify(keyText, signature, source);
+    switch (result.outcome) {
+        case OpenPgp::Outcome::KeyUnusable:
+            return {VerificationStatus::CryptoError, kKeyLoadFailed};
+        case OpenPgp::Outcome::Damaged:
+            return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+        default:
+            break;
+    }
+    // Whatever the library concluded, a file not read whole and unchanged
+    // has no verdict.
+    switch (source.outcome()) {
+        case StreamOutcome::Done:
+            break;
+        case StreamOutcome::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
+        case StreamOutcome::TooLong:
+            return {VerificationStatus::FileError, kTooLarge};
+        case StreamOutcome::ReadError:
+        case StreamOutcome::Refused:
+            return {VerificationStatus::FileError, kReadFailed};
+    }
+    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+
+    VerificationOutput out{VerificationStatus::CryptoError, kVerifyError};
+    switch (result.outcome) {
+        case OpenPgp::Outcome::Valid:
+            out = {VerificationStatus::Success, kSignatureValid};
+            break;
+        case OpenPgp::Outcome::Invalid:
+            out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
+            break;
+        case OpenPgp::Outcome::AnotherKey:
+            return {VerificationStatus::SignedByAnotherKey,
+                    signedByAnotherKey(result.fingerprint.empty() ? "key ID " + result.keyId
+                                                                  : "fingerprint " + result.fingerprint)};
+        case OpenPgp::Outcome::KeyExpired:
+            out = {VerificationStatus::KeyExpired, kKeyExpired};
+            break;
+        case OpenPgp::Outcome::KeyRevoked:
+            out = {VerificationStatus::KeyRevoked, kKeyRevoked};
+            break;
+        case OpenPgp::Outcome::HashRefused:
+            out = {VerificationStatus::HashRefused, hashRefused(result.hash)};
+            break;
+        case OpenPgp::Outcome::SignatureExpired:
+            out = {VerificationStatus::SignatureExpired, kSignatureExpired};
+            break;
+        case OpenPgp::Outcome::Failed:
+        case OpenPgp::Outcome::Damaged:
+        case OpenPgp::Outcome::KeyUnusable:
+            return out;
+    }
+    out.detail = openPgpSigner(result);
     return out;
 }
 
@@ -480,6 +630,10 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
         case Minisign::Read::Other:
             break;
     }
+    if (OpenPgp::looksLikeKey(keyText)) {
+        if (signatureKind != Minisign::Read::Other) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+        return checkOpenPgp(file, keyText, signature, path, progress);
+    }
 
     Pkey key;
     {
@@ -488,9 +642,11 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
         if (text) key.reset(PEM_read_bio_PUBKEY(text.get(), nullptr, nullptr, nullptr));
     }
     if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
-    // Raw signature bytes never read as a whole minisign signature; one that
-    // does is not for a PEM key.
-    if (signatureKind == Minisign::Read::Done) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    // Raw signature bytes never read as a whole minisign or OpenPGP
+    // signature; one that does is not for a PEM key.
+    if (signatureKind == Minisign::Read::Done || OpenPgp::readSignature(signature) == OpenPgp::Read::Done) {
+        return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    }
     return checkBytes(file, key.get(), signature, path, progress);
 }
 

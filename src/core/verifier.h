@@ -16,15 +16,19 @@ enum class VerificationStatus : int32_t {
     Cancelled = 7,        // the check was stopped at the user's request
     SignedByAnotherKey = 8,  // the signature names a key other than the one given (minisign, signify)
     KindsDiffer = 9,         // the key and the signature are of kinds that cannot go together
-    SignatureDamaged = 10,   // the signature file starts like a minisign or signify one but is not whole
+    SignatureDamaged = 10,   // the signature file starts like a minisign, signify or OpenPGP one but is not whole
+    KeyExpired = 11,         // the key that made it had expired when it signed (OpenPGP)
+    KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
+    HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
+    SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
 };
 
 struct VerificationOutput {
     VerificationStatus status;
     std::string message;
     // A second line under the message: the computed digest after a
-    // comparison; the signer (key number, minisign's trusted comment) after a
-    // signature's verdict.
+    // comparison; the signer after a signature's verdict (key number and
+    // minisign's trusted comment; OpenPGP's fingerprint and user ID).
     std::string detail = {};
 };
 
@@ -58,7 +62,8 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
                               Progress* progress = nullptr);
 
 // Checks a detached signature over the file: a raw signature with a PEM
-// public key, or a minisign or signify signature with a key of theirs. Which
+// public key, a minisign or signify signature with a key of theirs, or
+// OpenPGP signatures with OpenPGP public keys. Which
 // it is comes from the two files' content, never from their names.
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath, Progress* progress = nullptr);

@@ -1,0 +1,356 @@
+#include "openpgp.h"
+
+#include "quiet_stderr.h"
+
+#include <rnp/rnp.h>
+#include <rnp/rnp_err.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Owners of the library's objects, each freed on every path out.
+struct FfiFree {
+    void operator()(rnp_ffi_st* ffi) const { rnp_ffi_destroy(ffi); }
+};
+struct InputFree {
+    void operator()(rnp_input_st* input) const { rnp_input_destroy(input); }
+};
+struct VerifyFree {
+    void operator()(rnp_op_verify_st* op) const { rnp_op_verify_destroy(op); }
+};
+struct KeyFree {
+    void operator()(rnp_key_handle_st* key) const { rnp_key_handle_destroy(key); }
+};
+struct SignatureFree {
+    void operator()(rnp_signature_handle_st* signature) const { rnp_signature_handle_destroy(signature); }
+};
+struct BufferFree {
+    void operator()(char* text) const { rnp_buffer_destroy(text); }
+};
+using Ffi = std::unique_ptr<rnp_ffi_st, FfiFree>;
+using Input = std::unique_ptr<rnp_input_st, InputFree>;
+using VerifyOp = std::unique_ptr<rnp_op_verify_st, VerifyFree>;
+using KeyHandle = std::unique_ptr<rnp_key_handle_st, KeyFree>;
+using SignatureHandle = std::unique_ptr<rnp_signature_handle_st, SignatureFree>;
+using Text = std::unique_ptr<char, BufferFree>;
+
+const char kArmoredKey[] = "-----BEGIN PGP PUBLIC KEY BLOCK-----";
+const char kArmoredSignature[] = "-----BEGIN PGP SIGNATURE-----";
+
+// The packet tag of the first packet, or -1 when the first byte is no
+// packet header at all. Old-format headers carry the tag in bits 5-2, new
+// ones in bits 5-0.
+int firstPacketTag(const std::vector<unsigned char>& bytes) {
+    if (bytes.empty() || (bytes[0] & 0x80) == 0) return -1;
+    if ((bytes[0] & 0x40) != 0) return bytes[0] & 0x3f;
+    return (bytes[0] >> 2) & 0x0f;
+}
+
+// Whether the text starts with the armor line, after any blank space: a
+// file saved from a web page may start with a line break.
+bool startsWithArmor(const std::vector<unsigned char>& bytes, const char* line) {
+    size_t at = 0;
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) {
+        ++at;
+    }
+    const size_t length = std::strlen(line);
+    return bytes.size() - at >= length && std::memcmp(bytes.data() + at, line, length) == 0;
+}
+
+constexpr int kPublicKeyTag = 6;
+constexpr int kSignatureTag = 2;
+
+// A new context with no keys, which writes nothing: no log lines on
+// standard error, no keyring on disk (nothing here ever saves one).
+Ffi newFfi() {
+    rnp_ffi_t ffi = nullptr;
+    if (rnp_ffi_create(&ffi, "GPG", "GPG") != RNP_SUCCESS) return nullptr;
+    return Ffi(ffi);
+}
+
+Input memoryInput(const std::vector<unsigned char>& bytes) {
+    static const uint8_t kNoBytes = 0;
+    rnp_input_t input = nullptr;
+    if (rnp_input_from_memory(&input, bytes.empty() ? &kNoBytes : bytes.data(), bytes.size(), false) !=
+        RNP_SUCCESS) {
+        return nullptr;
+    }
+    return Input(input);
+}
+
+bool readData(void* context, void* buffer, size_t length, size_t* got) {
+    return static_cast<OpenPgp::DataSource*>(context)->read(static_cast<unsigned char*>(buffer), length, *got);
+}
+
+// Data that ends at once: for reading signatures without their data.
+class NoData : public OpenPgp::DataSource {
+public:
+    bool read(unsigned char*, size_t, size_t& got) override {
+        got = 0;
+        return true;
+    }
+};
+
+// The signatures of signatureFile checked over data with the keys of ffi.
+// Null when the library cannot even start; otherwise the operation is run,
+// and whether it read any signature is for the caller to ask.
+VerifyOp runVerify(rnp_ffi_t ffi, Input& signatures, Input& data) {
+    rnp_op_verify_t op = nullptr;
+    if (rnp_op_verify_detached_create(&op, ffi, data.get(), signatures.get()) != RNP_SUCCESS) return nullptr;
+    VerifyOp owned(op);
+    // Its result says whether all went well; each signature's own status
+    // says how it went, which is what counts here.
+    (void)rnp_op_verify_execute(op);
+    return owned;
+}
+
+Input dataInput(OpenPgp::DataSource& data) {
+    rnp_input_t input = nullptr;
+    if (rnp_input_from_callback(&input, readData, nullptr, &data) != RNP_SUCCESS) return nullptr;
+    return Input(input);
+}
+
+size_t signatureCount(rnp_op_verify_t op) {
+    size_t count = 0;
+    return rnp_op_verify_get_signature_count(op, &count) == RNP_SUCCESS ? count : 0;
+}
+
+// Forty hexadecimal digits as gpg prints them: groups of four, with a wider
+// gap between the two halves. Other lengths are grouped by four alone.
+std::string grouped(const std::string& hex) {
+    std::string text;
+    for (size_t i = 0; i < hex.size(); i += 4) {
+        if (i > 0) text += (hex.size() == 40 && i == 20) ? "  " : " ";
+        text += hex.substr(i, 4);
+    }
+    return text;
+}
+
+// A user ID is the signer's own text: control characters would break the
+// line it is shown on.
+std::string printable(std::string shown) {
+    for (char& c : shown) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) c = '?';
+    }
+    return shown;
+}
+
+// A text the library hands out through get(&text), or "" when it has none.
+template <typename Get>
+std::string textFrom(Get get) {
+    char* text = nullptr;
+    const rnp_result_t result = get(&text);
+    Text owned(text);
+    return result == RNP_SUCCESS && owned ? std::string(owned.get()) : std::string();
+}
+
+// The primary key of key (itself, for a primary key), from the key file.
+KeyHandle primaryOf(rnp_ffi_t ffi, rnp_key_handle_t key) {
+    bool sub = false;
+    if (rnp_key_is_sub(key, &sub) != RNP_SUCCESS) return nullptr;
+    const std::string primary = textFrom([&](char** text) {
+        return sub ? rnp_key_get_primary_fprint(key, text) : rnp_key_get_fprint(key, text);
+    });
+    if (primary.empty()) return nullptr;
+    rnp_key_handle_t found = nullptr;
+    if (rnp_locate_key(ffi, "fingerprint", primary.c_str(), &found) != RNP_SUCCESS) return nullptr;
+    return KeyHandle(found);
+}
+
+bool isRevoked(rnp_key_handle_t key) {
+    bool revoked = false;
+    return key != nullptr && rnp_key_is_revoked(key, &revoked) == RNP_SUCCESS && revoked;
+}
+
+// How one signature went, from worst to best: a file's outcome is its worst
+// signature's, among those made by keys of the key file.
+enum class Judged { Bad, Revoked, Expired, SignatureExpired, HashRefused, Failed, Good, NotOurKey };
+
+struct Judgement {
+    Judged judged = Judged::Failed;
+    OpenPgp::Result about;
+};
+
+// Who made the signature: the key of the key file that did, or, for one
+// made by another key, what the signature itself names.
+void nameSigner(rnp_ffi_t ffi, rnp_op_verify_signature_t signature, rnp_key_handle_t key, OpenPgp::Result& about) {
+    if (key != nullptr) {
+        about.fingerprint = grouped(textFrom([&](char** text) { return rnp_key_get_fprint(key, text); }));
+        KeyHandle primary = primaryOf(ffi, key);
+        if (primary) {
+            about.userId =
+                printable(textFrom([&](char** text) { return rnp_key_get_primary_uid(primary.get(), text); }));
+        }
+        return;
+    }
+    rnp_signature_handle_t handle = nullptr;
+    if (rnp_op_verify_signature_get_handle(signature, &handle) != RNP_SUCCESS) return;
+    SignatureHandle owned(handle);
+    about.fingerprint = grouped(textFrom([&](char** text) { return rnp_signature_get_key_fprint(handle, text); }));
+    if (about.fingerprint.empty()) {
+        about.keyId = textFrom([&](char** text) { return rnp_signature_get_keyid(handle, text); });
+    }
+}
+
+// The library checks the data and the key's validity at the signature's
+// time; what it cannot tell apart for a refused signature (a revoked or
+// expired key, a hash it no longer accepts, changed bytes), the key and the
+// signature's own fields do.
+Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
+    Judgement out;
+    const rnp_result_t status = rnp_op_verify_signature_get_status(signature);
+    rnp_key_handle_t found = nullptr;
+    KeyHandle key;
+    if (rnp_op_verify_signature_get_key(signature, &found) == RNP_SUCCESS) key.reset(found);
+    nameSigner(ffi, signature, key.get(), out.about);
+    if (status == RNP_ERROR_KEY_NOT_FOUND || !key) {
+        out.judged = status == RNP_ERROR_KEY_NOT_FOUND ? Judged::NotOurKey : Judged::Failed;
+        return out;
+    }
+
+    KeyHandle primary = primaryOf(ffi, key.get());
+    const bool revoked = isRevoked(key.get()) || isRevoked(primary.get());
+    uint32_t created = 0;
+    uint32_t expires = 0;
+    (void)rnp_op_verify_signature_get_times(signature, &created, &expires);
+    uint64_t validTill = 0;
+    const bool knowsValidity = rnp_key_valid_till64(key.get(), &validTill) == RNP_SUCCESS;
+
+    switch (status) {
+        case RNP_SUCCESS:
+            if (revoked) {
+                out.judged = Judged::Revoked;
+            } else if (!knowsValidity || validTill < created) {
+                out.judged = validTill == 0 ? Judged::Bad : Judged::Expired;
+            } else {
+                out.judged = Judged::Good;
+            }
+            return out;
+        case RNP_ERROR_SIGNATURE_EXPIRED:
+            out.judged = revoked ? Judged::Revoked : Judged::SignatureExpired;
+            return out;
+        case RNP_ERROR_SIGNATURE_INVALID:
+            break;
+        default:
+            out.judged = Judged::Failed;
+            return out;
+    }
+
+    if (revoked) {
+        out.judged = Judged::Revoked;
+        return out;
+    }
+    out.about.hash = textFrom([&](char** text) { return rnp_op_verify_signature_get_hash(signature, text); });
+    uint32_t flags = RNP_SECURITY_VERIFY_DATA;
+    uint32_t level = RNP_SECURITY_DEFAULT;
+    if (!out.about.hash.empty() &&
+        rnp_get_security_rule(ffi, RNP_FEATURE_HASH_ALG, out.about.hash.c_str(), created, &flags, nullptr, &level) ==
+            RNP_SUCCESS &&
+        level < RNP_SECURITY_DEFAULT) {
+        out.judged = Judged::HashRefused;
+        return out;
+    }
+    // A key that was valid once, and no longer when it signed. One never
+    // valid (a subkey without a valid binding) is no signer at all.
+    out.judged = knowsValidity && validTill != 0 && validTill < created ? Judged::Expired : Judged::Bad;
+    return out;
+}
+
+OpenPgp::Outcome outcomeOf(Judged judged) {
+    switch (judged) {
+        case Judged::Bad:
+            return OpenPgp::Outcome::Invalid;
+        case Judged::Revoked:
+            return OpenPgp::Outcome::KeyRevoked;
+        case Judged::Expired:
+            return OpenPgp::Outcome::KeyExpired;
+        case Judged::SignatureExpired:
+            return OpenPgp::Outcome::SignatureExpired;
+        case Judged::HashRefused:
+            return OpenPgp::Outcome::HashRefused;
+        case Judged::Failed:
+            return OpenPgp::Outcome::Failed;
+        case Judged::Good:
+            return OpenPgp::Outcome::Valid;
+        case Judged::NotOurKey:
+            return OpenPgp::Outcome::AnotherKey;
+    }
+    return OpenPgp::Outcome::Failed;
+}
+
+}  // namespace
+
+namespace OpenPgp {
+
+bool looksLikeKey(const std::vector<unsigned char>& bytes) {
+    return startsWithArmor(bytes, kArmoredKey) || firstPacketTag(bytes) == kPublicKeyTag;
+}
+
+Read readSignature(const std::vector<unsigned char>& bytes) {
+    if (!startsWithArmor(bytes, kArmoredSignature) && firstPacketTag(bytes) != kSignatureTag) return Read::Other;
+    // The library logs every signature whose key it lacks: all of them here.
+    platform::QuietStderr quiet;
+    Ffi ffi = newFfi();
+    Input signatures = memoryInput(bytes);
+    NoData none;
+    Input data = dataInput(none);
+    if (!ffi || !signatures || !data) return Read::Damaged;
+    VerifyOp op = runVerify(ffi.get(), signatures, data);
+    return op && signatureCount(op.get()) > 0 ? Read::Done : Read::Damaged;
+}
+
+Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
+              DataSource& data) {
+    // The library logs what it refuses (a key it lacks, a bad signature) on
+    // standard error, which is the program's own.
+    platform::QuietStderr quiet;
+    Result result;
+    Ffi ffi = newFfi();
+    if (!ffi) return result;
+
+    {
+        Input keys = memoryInput(keyFile);
+        char* imported = nullptr;
+        if (!keys || rnp_import_keys(ffi.get(), keys.get(), RNP_LOAD_SAVE_PUBLIC_KEYS, &imported) != RNP_SUCCESS) {
+            result.outcome = Outcome::KeyUnusable;
+            return result;
+        }
+        rnp_buffer_destroy(imported);
+        size_t count = 0;
+        if (rnp_get_public_key_count(ffi.get(), &count) != RNP_SUCCESS || count == 0) {
+            result.outcome = Outcome::KeyUnusable;
+            return result;
+        }
+    }
+
+    Input signatures = memoryInput(signatureFile);
+    Input input = dataInput(data);
+    if (!signatures || !input) return result;
+    VerifyOp op = runVerify(ffi.get(), signatures, input);
+    if (!op) return result;
+    const size_t count = signatureCount(op.get());
+    if (count == 0) {
+        result.outcome = Outcome::Damaged;
+        return result;
+    }
+
+    // The worst signature by a key of the key file decides; with none, the
+    // first signature names the key to look for.
+    Judgement worst;
+    worst.judged = Judged::NotOurKey;
+    for (size_t i = 0; i < count; ++i) {
+        rnp_op_verify_signature_t signature = nullptr;
+        if (rnp_op_verify_get_signature_at(op.get(), i, &signature) != RNP_SUCCESS) return result;
+        Judgement judged = judge(ffi.get(), signature);
+        if (i == 0 || judged.judged < worst.judged) worst = std::move(judged);
+    }
+    result = std::move(worst.about);
+    result.outcome = outcomeOf(worst.judged);
+    return result;
+}
+
+}  // namespace OpenPgp
