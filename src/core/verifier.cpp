@@ -509,28 +509,29 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     Watch watch(progress, size);
     FileSource source(file, watch, gSignedReadLimit);
     const OpenPgp::Result result = OpenPgp::verify(keyText, signature, source);
-    switch (result.outcome) {
-        case OpenPgp::Outcome::KeyUnusable:
-            return {VerificationStatus::CryptoError, kKeyLoadFailed};
-        case OpenPgp::Outcome::Damaged:
-            return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
-        default:
-            break;
+    // The keys are read before the data.
+    if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed};
+    // A read that failed or was stopped comes next: whatever the library
+    // made of the signatures then (none read, say) is about part of a file.
+    if (source.started()) {
+        switch (source.outcome()) {
+            case StreamOutcome::Done:
+                break;
+            case StreamOutcome::Cancelled:
+                return {VerificationStatus::Cancelled, kCancelled};
+            case StreamOutcome::TooLong:
+                return {VerificationStatus::FileError, kTooLarge};
+            case StreamOutcome::ReadError:
+            case StreamOutcome::Refused:
+                return {VerificationStatus::FileError, kReadFailed};
+        }
     }
-    // Whatever the library concluded, a file not read whole and unchanged
-    // has no verdict.
-    switch (source.outcome()) {
-        case StreamOutcome::Done:
-            break;
-        case StreamOutcome::Cancelled:
-            return {VerificationStatus::Cancelled, kCancelled};
-        case StreamOutcome::TooLong:
-            return {VerificationStatus::FileError, kTooLarge};
-        case StreamOutcome::ReadError:
-        case StreamOutcome::Refused:
-            return {VerificationStatus::FileError, kReadFailed};
+    if (result.outcome == OpenPgp::Outcome::Damaged) return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+    // A verdict stands only on the whole file, unchanged.
+    if (result.outcome != OpenPgp::Outcome::AnotherKey) {
+        if (source.outcome() != StreamOutcome::Done) return {VerificationStatus::FileError, kReadFailed};
+        if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
     }
-    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
 
     VerificationOutput out{VerificationStatus::CryptoError, kVerifyError};
     switch (result.outcome) {

@@ -1105,6 +1105,50 @@ TEST_F(Signatures, MinisignFileWrittenWhileReadGetsNoVerdict) {
                   kSignatureInvalid);
 }
 
+// OpenPGP signatures are checked by a library that reads the data through
+// the engine's reader: a verdict needs the whole file, read within the
+// limit, unchanged. The signatures are the fixtures' own (made by gpg); a
+// signature of the empty message is the one that would pass for data never
+// read.
+TEST_F(Signatures, OpenPgpVerdictNeedsTheWholeUnchangedFile) {
+    const std::string folder = QV_TESTS_DIR "/fixtures/known_answers/";
+    const std::string emptySignature = folder + "openpgp/empty-ed25519.sig";
+    const std::string emptyKey = folder + "openpgp/ed25519.asc";
+    const std::string signature = folder + "openpgp/data-rsa.sig";
+    const std::string publicKey = folder + "openpgp/rsa.asc";
+    std::ifstream in(folder + "data.txt", std::ios::binary);
+    const std::string signedText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(signedText.empty());
+    const std::string data = dir.write("data.txt", signedText);
+
+#ifndef _WIN32
+    // Regular and empty by its size, but its first read fails.
+    expectOutcome(Verifier::verifySignature("/proc/self/mem", emptySignature, emptyKey), VerificationStatus::FileError,
+                  kReadFailed);
+#endif
+    expectOutcome(Verifier::verifySignature(dir.write("empty", ""), emptySignature, emptyKey),
+                  VerificationStatus::Success, kSignatureValid);
+
+    // The reading loop's limit, lowered through the seam: exactly the file's
+    // size is judged, one byte less is too little.
+    Verifier::TestSeam::setReadLimits(UINT64_MAX, signedText.size());
+    expectOutcome(Verifier::verifySignature(data, signature, publicKey), VerificationStatus::Success, kSignatureValid);
+    Verifier::TestSeam::setReadLimits(UINT64_MAX, signedText.size() - 1);
+    expectOutcome(Verifier::verifySignature(data, signature, publicKey), VerificationStatus::FileError, kTooLarge);
+    Verifier::TestSeam::restoreReadLimits();
+
+    // Written behind the reader: the library reads a larger file in many
+    // pieces, and the first byte changes before the second.
+    const std::string large = dir.write("large", patterned(3 * kMiB, 15));
+    gWritten = large;
+    gWrittenReads = 0;
+    platform::TestSeam::setReadHook(writeBehindTheReader);
+    const VerificationOutput out = Verifier::verifySignature(large, signature, publicKey);
+    platform::TestSeam::setReadHook(nullptr);
+    EXPECT_GE(gWrittenReads, 2);
+    expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+}
+
 #ifndef _WIN32
 // Bytes written into a hole of a sparse file in memory-backed storage while
 // a one-shot check reads its mapping are never seen there.

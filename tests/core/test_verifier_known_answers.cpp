@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -308,5 +309,228 @@ std::string signifyRowName(const ::testing::TestParamInfo<SignifyRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SignifyAnswers, ::testing::ValuesIn(kSignifyRows), signifyRowName);
+
+// OpenPGP keys and signatures made by GnuPG and Sequoia
+// (tools/make_openpgp_fixtures.py), each checked by gpgv and sq there, with
+// the forgeries they refuse. signers.txt holds, for each signature gpgv
+// accepts with a key file, the fingerprint of the key that made it (a
+// subkey's, for a subkey) and the primary user ID, as gpg printed them.
+enum class Pgp { Valid, Invalid, AnotherKey, KeyExpired, KeyRevoked, HashRefused, Damaged, KeyUnusable, KindsDiffer };
+
+struct PgpRow {
+    const char* data;  // paths from the openpgp folder
+    const char* signature;
+    const char* key;
+    Pgp answer;
+    // The line of signers.txt, by its signature and key file, that names the
+    // key the answer is about: the signer line's key, or the key the
+    // sentence names. Null where gpg named none (the key is in no key file,
+    // or has no valid binding); the sentence's form is checked then.
+    const char* signerSignature;
+    const char* signerKey;
+};
+
+std::ostream& operator<<(std::ostream& out, const PgpRow& row) {
+    return out << "openpgp: " << row.data << ", " << row.signature << ", " << row.key;
+}
+
+// multi.sig holds signatures by the RSA and the Ed25519 key; in
+// good-and-flipped.sig, the P-256 key's holds and the Ed25519 key's has a
+// flipped bit. text-mode.sig is a text signature over text-lf.txt,
+// text-binary.sig a binary one over the same bytes; text-crlf.txt is that
+// text with CRLF line ends. certsub-badbinding.asc is certsub.asc whose
+// signing subkey's binding signature was changed. expired-after.asc expired
+// after its signature was made, expired-before.asc before.
+const PgpRow kPgpRows[] = {
+    {"../data.txt", "data-rsa.sig", "rsa.asc", Pgp::Valid, "data-rsa.sig", "rsa.asc"},
+    {"../data.txt", "data-rsa.asc", "rsa.gpg", Pgp::Valid, "data-rsa.asc", "rsa.gpg"},
+    {"../data.txt", "data-p256.sig", "p256.asc", Pgp::Valid, "data-p256.sig", "p256.asc"},
+    {"../data.txt", "data-p384.asc", "p384.asc", Pgp::Valid, "data-p384.asc", "p384.asc"},
+    {"../data.txt", "data-ed25519.sig", "ed25519.gpg", Pgp::Valid, "data-ed25519.sig", "ed25519.gpg"},
+    {"../empty.txt", "empty-ed25519.sig", "ed25519.asc", Pgp::Valid, "empty-ed25519.sig", "ed25519.asc"},
+    {"../data.txt", "data-sq.asc", "sq.asc", Pgp::Valid, "data-sq.asc", "sq.asc"},
+    {"../data.txt", "data-certsub.sig", "certsub.asc", Pgp::Valid, "data-certsub.sig", "certsub.asc"},
+    {"../data.txt", "data-ed25519.sig", "keyring.gpg", Pgp::Valid, "data-ed25519.sig", "keyring.gpg"},
+    {"../data.txt", "data-sq.asc", "keyring.gpg", Pgp::Valid, "data-sq.asc", "keyring.gpg"},
+    {"text-lf.txt", "text-mode.sig", "ed25519.asc", Pgp::Valid, "text-mode.sig", "ed25519.asc"},
+    {"text-crlf.txt", "text-mode.sig", "ed25519.asc", Pgp::Valid, "text-mode.sig", "ed25519.asc"},
+    {"text-lf.txt", "text-binary.sig", "ed25519.asc", Pgp::Valid, "text-binary.sig", "ed25519.asc"},
+    {"../data.txt", "multi.sig", "rsa.asc", Pgp::Valid, "multi.sig", "rsa.asc"},
+    {"../data.txt", "multi.sig", "ed25519.asc", Pgp::Valid, "multi.sig", "ed25519.asc"},
+    {"../data.txt", "multi.sig", "keyring.gpg", Pgp::Valid, "multi.sig", "rsa.asc"},
+    {"../data.txt", "good-and-flipped.sig", "p256.asc", Pgp::Valid, "good-and-flipped.sig", "p256.asc"},
+    {"../data.txt", "data-expired-after.sig", "expired-after.asc", Pgp::Valid, "data-expired-after.sig",
+     "expired-after.asc"},
+
+    {"../data-bitflip.txt", "data-rsa.sig", "rsa.asc", Pgp::Invalid, "data-rsa.sig", "rsa.asc"},
+    {"../data-bitflip.txt", "data-sq.asc", "sq.asc", Pgp::Invalid, "data-sq.asc", "sq.asc"},
+    {"../empty.txt", "data-p256.sig", "p256.asc", Pgp::Invalid, "data-p256.sig", "p256.asc"},
+    {"../data.txt", "bitflip-ed25519.sig", "ed25519.asc", Pgp::Invalid, "data-ed25519.sig", "ed25519.gpg"},
+    {"../data.txt", "bitflip-rsa.asc", "rsa.asc", Pgp::Invalid, "data-rsa.sig", "rsa.asc"},
+    {"text-crlf.txt", "text-binary.sig", "ed25519.asc", Pgp::Invalid, "text-binary.sig", "ed25519.asc"},
+    {"../data.txt", "good-and-flipped.sig", "keyring.gpg", Pgp::Invalid, "data-ed25519.sig", "ed25519.gpg"},
+    {"../data.txt", "data-certsub.sig", "certsub-badbinding.asc", Pgp::Invalid, nullptr, nullptr},
+
+    {"../data.txt", "other-key.sig", "rsa.asc", Pgp::AnotherKey, nullptr, nullptr},
+    {"../data.txt", "data-rsa.sig", "ed25519.asc", Pgp::AnotherKey, "data-rsa.sig", "rsa.asc"},
+    {"../data.txt", "multi.sig", "p384.asc", Pgp::AnotherKey, "multi.sig", "rsa.asc"},
+    {"../data.txt", "good-and-flipped.sig", "rsa.asc", Pgp::AnotherKey, "good-and-flipped.sig", "p256.asc"},
+
+    {"../data.txt", "data-expired-before.sig", "expired-before.asc", Pgp::KeyExpired, "data-expired-before.sig",
+     "expired-before.asc"},
+    {"../data.txt", "data-revoked.sig", "revoked.asc", Pgp::KeyRevoked, "data-revoked.sig", "revoked.asc"},
+    {"../data.txt", "data-sha1.sig", "rsa.asc", Pgp::HashRefused, "data-sha1.sig", "rsa.asc"},
+
+    {"../data.txt", "truncated.asc", "rsa.asc", Pgp::Damaged, nullptr, nullptr},
+    {"../data.txt", "junk.asc", "rsa.asc", Pgp::Damaged, nullptr, nullptr},
+    {"../data.txt", "data-rsa.sig", "rsa-truncated.asc", Pgp::KeyUnusable, nullptr, nullptr},
+
+    {"../data.txt", "../minisign/data.sig", "rsa.asc", Pgp::KindsDiffer, nullptr, nullptr},
+    {"../data.txt", "../ed25519/data.sig", "ed25519.asc", Pgp::KindsDiffer, nullptr, nullptr},
+    {"../data.txt", "data-rsa.sig", "../rsa-pkcs1/public.pem", Pgp::KindsDiffer, nullptr, nullptr},
+    {"../data.txt", "data-rsa.asc", "../rsa-pkcs1/public.pem", Pgp::KindsDiffer, nullptr, nullptr},
+    {"../data.txt", "data-ed25519.sig", "../minisign/public.pub", Pgp::KindsDiffer, nullptr, nullptr},
+};
+
+std::string pgpPath(const std::string& name) { return QV_TESTS_DIR "/fixtures/known_answers/openpgp/" + name; }
+
+struct Signer {
+    std::string fingerprint;  // as gpg prints it: 40 hexadecimal digits
+    std::string userId;
+};
+
+// signers.txt's line for the signature and key file.
+Signer signerGpgNamed(const std::string& signature, const std::string& key) {
+    std::ifstream in(pgpPath("signers.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sig, keyFile, data, fingerprint, userId;
+        std::getline(fields, sig, '\t');
+        std::getline(fields, keyFile, '\t');
+        std::getline(fields, data, '\t');
+        std::getline(fields, fingerprint, '\t');
+        std::getline(fields, userId);
+        if (sig == signature && keyFile == key) return {fingerprint, userId};
+    }
+    ADD_FAILURE() << "signers.txt has no line for " << signature << " with " << key;
+    return {};
+}
+
+// Ten groups of four, the halves set apart by two spaces, as gpg prints a
+// primary key fingerprint.
+std::string asPublished(const std::string& fingerprint) {
+    EXPECT_EQ(fingerprint.size(), 40u) << fingerprint;
+    std::string text;
+    for (size_t i = 0; i < fingerprint.size(); i += 4) {
+        text += (i == 0 ? "" : i == 20 ? "  " : " ") + fingerprint.substr(i, 4);
+    }
+    return text;
+}
+
+bool isPublishedFingerprint(const std::string& text) {
+    if (text.size() != 50) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // The second half starts one further on, after the wider gap.
+        const size_t at = i < 25 ? i : i - 1;
+        const bool gap = at % 5 == 4 || i == 25;
+        const char c = text[i];
+        if (gap ? c != ' ' : (c < '0' || c > '9') && (c < 'A' || c > 'F')) return false;
+    }
+    return true;
+}
+
+class PgpAnswers : public ::testing::TestWithParam<PgpRow> {};
+
+TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
+    const PgpRow& row = GetParam();
+    const VerificationOutput out =
+        Verifier::verifySignature(pgpPath(row.data), pgpPath(row.signature), pgpPath(row.key));
+    const bool named = row.signerSignature != nullptr;
+    const Signer signer = named ? signerGpgNamed(row.signerSignature, row.signerKey) : Signer{};
+    const std::string signerLine =
+        named ? "Key fingerprint " + asPublished(signer.fingerprint) + ", user ID: " + signer.userId : "";
+
+    struct Expected {
+        VerificationStatus status;
+        const char* message;
+    };
+    switch (row.answer) {
+        case Pgp::Valid:
+            EXPECT_EQ(out.status, VerificationStatus::Success);
+            EXPECT_EQ(out.message, kSignatureValid);
+            EXPECT_EQ(out.detail, signerLine);
+            break;
+        case Pgp::Invalid:
+            EXPECT_EQ(out.status, VerificationStatus::SignatureInvalid);
+            EXPECT_EQ(out.message, kSignatureInvalid);
+            if (named) {
+                EXPECT_EQ(out.detail, signerLine);
+            }
+            break;
+        case Pgp::KeyExpired:
+        case Pgp::KeyRevoked:
+        case Pgp::HashRefused: {
+            const Expected expected =
+                row.answer == Pgp::KeyExpired
+                    ? Expected{VerificationStatus::KeyExpired,
+                               "Signed by an expired key: it had expired when the signature was made."}
+                : row.answer == Pgp::KeyRevoked
+                    ? Expected{VerificationStatus::KeyRevoked, "Signed by a revoked key: its owner has withdrawn it."}
+                    : Expected{VerificationStatus::HashRefused,
+                               "Signed with SHA1, a hash no longer accepted as safe."};
+            EXPECT_EQ(out.status, expected.status);
+            EXPECT_EQ(out.message, expected.message);
+            EXPECT_EQ(out.detail, signerLine);
+            break;
+        }
+        case Pgp::AnotherKey: {
+            EXPECT_EQ(out.status, VerificationStatus::SignedByAnotherKey);
+            const std::string before = "Signed by another key (fingerprint ";
+            const std::string after = "). Choose that signer's public key.";
+            ASSERT_GT(out.message.size(), before.size() + after.size()) << out.message;
+            const std::string fingerprint = out.message.substr(before.size(), out.message.size() - before.size() - after.size());
+            EXPECT_EQ(out.message, before + fingerprint + after);
+            EXPECT_TRUE(isPublishedFingerprint(fingerprint)) << out.message;
+            if (named) {
+                EXPECT_EQ(fingerprint, asPublished(signer.fingerprint));
+            }
+            EXPECT_EQ(out.detail, "");
+            break;
+        }
+        case Pgp::Damaged:
+            EXPECT_EQ(out.status, VerificationStatus::SignatureDamaged);
+            EXPECT_EQ(out.message, "Signature file is damaged: not a whole OpenPGP signature.");
+            break;
+        case Pgp::KeyUnusable:
+            EXPECT_EQ(out.status, VerificationStatus::CryptoError);
+            EXPECT_EQ(out.message, "Failed to load public key.");
+            break;
+        case Pgp::KindsDiffer:
+            EXPECT_EQ(out.status, VerificationStatus::KindsDiffer);
+            EXPECT_EQ(out.message,
+                      "Key and signature are of different kinds. Choose a public key of the signature's kind.");
+            break;
+    }
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+    ERR_clear_error();
+}
+
+std::string pgpRowName(const ::testing::TestParamInfo<PgpRow>& info) {
+    std::string name = std::string(info.param.data) + "_" + info.param.signature + "_" + info.param.key;
+    std::string clean;
+    for (char c : name) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum) {
+            clean += c;
+        } else if (clean.empty() || clean.back() != '_') {
+            clean += '_';
+        }
+    }
+    while (!clean.empty() && clean.front() == '_') clean.erase(0, 1);
+    return clean;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PgpAnswers, ::testing::ValuesIn(kPgpRows), pgpRowName);
 
 }  // namespace

@@ -38,6 +38,7 @@ namespace {
 const char* const kCancelled = "Verification cancelled.";
 const char* const kHashMatches = "Hash matches. File integrity verified.";
 const char* const kSignatureValid = "Signature valid. File is authentic.";
+const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 constexpr size_t kMiB = 1048576;
 
 std::string patterned(size_t size) {
@@ -112,7 +113,8 @@ std::string writePublicKey(const std::string& path, EVP_PKEY* key) {
 
 // One check of each kind over a file of its own: a digest, a streamed
 // signature, Ed25519 and Ed448 over a file read whole into memory and over
-// one mapped, and minisign's prehashed form, whose BLAKE2b-512 is streamed.
+// one mapped, minisign's prehashed form, whose BLAKE2b-512 is streamed, and
+// OpenPGP, read by the library through a callback.
 struct Kind {
     const char* name;
     size_t size;
@@ -169,6 +171,17 @@ protected:
                 }};
     }
 
+    // An OpenPGP signature over the fixtures' data.txt, judged over a file of
+    // its own: invalid there, but read to the end through the library's
+    // read callback all the same.
+    Kind openPgpKind(const char* name, size_t size) {
+        const std::string data = dir.write(std::string(name) + ".bin", patterned(size));
+        const std::string folder = QV_TESTS_DIR "/fixtures/known_answers/openpgp/";
+        return {name, size, false, kSignatureInvalid, [=](Verifier::Progress* progress) {
+                    return Verifier::verifySignature(data, folder + "data-rsa.sig", folder + "rsa.asc", progress);
+                }};
+    }
+
     std::vector<Kind> kinds() {
         const std::string content = patterned(5 * kMiB + 7);
         const std::string data = dir.write("digest.bin", content);
@@ -180,6 +193,7 @@ protected:
             signedKind("ed25519-whole", ed25519().get(), 1000, true),
             signedKind("ed448-mapped", ed448().get(), 3 * kMiB + 100, true),
             minisignKind("minisign-prehashed", 4 * kMiB + 9),
+            openPgpKind("openpgp", 3 * kMiB + 5),
         };
     }
 

@@ -1,0 +1,165 @@
+// The OpenPGP unit on its own: which files it takes for OpenPGP keys and
+// signatures, a data source that fails, and what the library leaves behind
+// (nothing on standard error, nothing in the home or working folder).
+#include "openpgp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define close _close
+#define chdir _chdir
+#else
+#include <unistd.h>
+#endif
+
+#include "temp_dir.h"
+
+namespace {
+
+const std::string kFixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+
+std::vector<unsigned char> fixture(const std::string& name) {
+    std::ifstream in(kFixtures + name, std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// As a file saved from a web page may start.
+std::vector<unsigned char> afterBlankLine(std::vector<unsigned char> file) {
+    file.insert(file.begin(), {'\r', '\n'});
+    return file;
+}
+
+// The data in the pieces the library asks for; a read that would reach
+// failAt fails instead.
+class Data : public OpenPgp::DataSource {
+public:
+    explicit Data(std::vector<unsigned char> bytes, size_t failAt = SIZE_MAX)
+        : bytes_(std::move(bytes)), failAt_(failAt) {}
+    bool read(unsigned char* buffer, size_t length, size_t& got) override {
+        got = 0;
+        const size_t n = std::min(length, bytes_.size() - at_);
+        if (at_ + n > failAt_ || (n == 0 && failAt_ <= bytes_.size())) return false;
+        if (n > 0) std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        got = n;
+        return true;
+    }
+
+private:
+    std::vector<unsigned char> bytes_;
+    size_t failAt_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+// Recognised from the bytes: armored or binary, and nothing else passes.
+TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
+    const struct {
+        const char* what;
+        std::vector<unsigned char> file;
+        bool key;
+        OpenPgp::Read signature;
+    } cases[] = {
+        {"armored key", fixture("openpgp/rsa.asc"), true, OpenPgp::Read::Other},
+        {"binary key", fixture("openpgp/rsa.gpg"), true, OpenPgp::Read::Other},
+        {"binary keyring", fixture("openpgp/keyring.gpg"), true, OpenPgp::Read::Other},
+        {"armored key after a blank line", afterBlankLine(fixture("openpgp/rsa.asc")), true, OpenPgp::Read::Other},
+        {"binary signature", fixture("openpgp/data-rsa.sig"), false, OpenPgp::Read::Done},
+        {"armored signature", fixture("openpgp/data-rsa.asc"), false, OpenPgp::Read::Done},
+        {"several signatures", fixture("openpgp/multi.sig"), false, OpenPgp::Read::Done},
+        {"truncated armor", fixture("openpgp/truncated.asc"), false, OpenPgp::Read::Damaged},
+        {"junk inside the armor", fixture("openpgp/junk.asc"), false, OpenPgp::Read::Damaged},
+        {"a signature packet's header alone", {0x88}, false, OpenPgp::Read::Damaged},
+        {"PEM public key", fixture("rsa-pkcs1/public.pem"), false, OpenPgp::Read::Other},
+        {"minisign key", fixture("minisign/public.pub"), false, OpenPgp::Read::Other},
+        {"minisign signature", fixture("minisign/data.sig"), false, OpenPgp::Read::Other},
+        {"raw DER signature", fixture("ecdsa-p256/data.sig"), false, OpenPgp::Read::Other},
+        {"armor line not at the start", bytes("x-----BEGIN PGP SIGNATURE-----\n"), false, OpenPgp::Read::Other},
+        {"empty", {}, false, OpenPgp::Read::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OpenPgp::looksLikeKey(c.file), c.key);
+        EXPECT_EQ(OpenPgp::readSignature(c.file), c.signature);
+    }
+}
+
+// Data that cannot be read to its end never gets a verdict of Valid, at
+// whatever byte it fails: at once, in the middle, at the very end.
+TEST(OpenPgp, DataThatFailsToReadIsNeverValid) {
+    const std::vector<unsigned char> key = fixture("openpgp/rsa.asc");
+    const std::vector<unsigned char> signature = fixture("openpgp/data-rsa.sig");
+    const std::vector<unsigned char> data = fixture("data.txt");
+    Data whole(data);
+    EXPECT_EQ(OpenPgp::verify(key, signature, whole).outcome, OpenPgp::Outcome::Valid);
+    for (const size_t failAt : {size_t(0), data.size() / 2, data.size()}) {
+        SCOPED_TRACE("failing at byte " + std::to_string(failAt));
+        Data failing(data, failAt);
+        EXPECT_NE(OpenPgp::verify(key, signature, failing).outcome, OpenPgp::Outcome::Valid);
+    }
+}
+
+// The library logs what it refuses; none of it reaches standard error, and
+// no file appears in the home folder or the working folder.
+TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
+    TempDir dir;
+    const std::filesystem::path home = dir.file("home"), work = dir.file("work");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(work);
+    const std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(work.string().c_str()), 0);
+#ifndef _WIN32
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", home.string().c_str(), 1);
+#endif
+
+    const std::string captured = dir.file("stderr.txt");
+    std::fflush(stderr);
+    const int original = dup(2);
+    ASSERT_GE(original, 0);
+    ASSERT_NE(std::freopen(captured.c_str(), "w", stderr), nullptr);
+    const struct {
+        const char* key;
+        const char* signature;
+        OpenPgp::Outcome outcome;
+    } cases[] = {
+        {"openpgp/ed25519.asc", "openpgp/data-rsa.sig", OpenPgp::Outcome::AnotherKey},
+        {"openpgp/rsa.asc", "openpgp/bitflip-rsa.asc", OpenPgp::Outcome::Invalid},
+        {"openpgp/revoked.asc", "openpgp/data-revoked.sig", OpenPgp::Outcome::KeyRevoked},
+        {"openpgp/rsa-truncated.asc", "openpgp/data-rsa.sig", OpenPgp::Outcome::KeyUnusable},
+    };
+    for (const auto& c : cases) {
+        Data data(fixture("data.txt"));
+        EXPECT_EQ(OpenPgp::verify(fixture(c.key), fixture(c.signature), data).outcome, c.outcome) << c.signature;
+    }
+    EXPECT_EQ(OpenPgp::readSignature(fixture("openpgp/multi.sig")), OpenPgp::Read::Done);
+    std::fflush(stderr);
+    ASSERT_NE(dup2(original, 2), -1);
+    close(original);
+
+#ifndef _WIN32
+    setenv("HOME", savedHome.c_str(), 1);
+#endif
+    std::filesystem::current_path(before);
+    std::ifstream in(captured, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "");
+    EXPECT_TRUE(std::filesystem::is_empty(home));
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+}
