@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Writes seeds for fuzz_openpgp into the folder given (the committed ones:
+# fuzz/corpus/fuzz_openpgp/), from the OpenPGP fixtures in
+# tests/fixtures/known_answers/openpgp/ (made by GnuPG and Sequoia through
+# tools/make_openpgp_fixtures.py): pairs that verify, forgeries, another
+# key's signature, and damaged files, each over the data it was made for.
+# Seed layout: see the top of fuzz_openpgp.cpp.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$1"
+mkdir -p "$out"
+/usr/bin/python3 - "$root/tests/fixtures/known_answers/openpgp" "$out" <<'PY'
+import pathlib, sys
+
+folder, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+seeds = [
+    ("rsa.asc", "data-rsa.sig", "../data.txt"),
+    ("rsa.gpg", "data-rsa.asc", "../data.txt"),
+    ("ed25519.asc", "empty-ed25519.sig", "../empty.txt"),
+    ("p256.asc", "data-p256.sig", "../data.txt"),
+    ("sq.asc", "data-sq.asc", "../data.txt"),
+    ("certsub.asc", "data-certsub.sig", "../data.txt"),
+    ("certsub-badbinding.asc", "data-certsub.sig", "../data.txt"),
+    ("keyring.gpg", "multi.sig", "../data.txt"),
+    ("keyring.gpg", "good-and-flipped.sig", "../data.txt"),
+    ("ed25519.asc", "text-mode.sig", "text-crlf.txt"),
+    ("expired-before.asc", "data-expired-before.sig", "../data.txt"),
+    ("revoked.asc", "data-revoked.sig", "../data.txt"),
+    ("rsa.asc", "data-sha1.sig", "../data.txt"),
+    ("rsa.asc", "truncated.asc", "../data.txt"),
+    ("rsa-truncated.asc", "data-rsa.sig", "../data.txt"),
+]
+for key, signature, data in seeds:
+    k, s = (folder / key).read_bytes(), (folder / signature).read_bytes()
+    seed = len(k).to_bytes(2, "big") + k + len(s).to_bytes(2, "big") + s + (folder / data).read_bytes()
+    (out / f"{key}-{signature}".replace(".", "_")).write_bytes(seed)
+PY
