@@ -451,6 +451,46 @@ TEST_F(SignatureTab, MinisignVerdictShowsTheSignerLine) {
     EXPECT_EQ(outputDetail, "");
 }
 
+// OpenPGP verdicts in the window: green, red and the new ambers, each with
+// the signer line (the signing key's fingerprint and its user ID) drawn
+// whole under the sentence; a signature by another key has none.
+TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
+    const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+    const struct {
+        const char* data;
+        const char* signature;
+        const char* key;
+        VerificationStatus status;
+        const ImVec4& colour;
+        bool signerLine;
+    } cases[] = {
+        {"data.txt", "data-rsa.asc", "rsa.gpg", VerificationStatus::Success, kResultGreen, true},
+        {"data-bitflip.txt", "data-rsa.sig", "rsa.asc", VerificationStatus::SignatureInvalid, kResultRed, true},
+        {"data.txt", "data-expired-before.sig", "expired-before.asc", VerificationStatus::KeyExpired, kResultAmber,
+         true},
+        {"data.txt", "data-revoked.sig", "revoked.asc", VerificationStatus::KeyRevoked, kResultAmber, true},
+        {"data.txt", "data-sha1.sig", "rsa.asc", VerificationStatus::HashRefused, kResultAmber, true},
+        {"data.txt", "data-rsa.sig", "ed25519.asc", VerificationStatus::SignedByAnotherKey, kResultAmber, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signature);
+        select(fixtures + c.data);
+        typeInto(keyField, fixtures + "openpgp/" + c.key);
+        typeInto(sigField, fixtures + "openpgp/" + c.signature);
+        ui.clickText("Verify Signature");
+        ui.frame();
+        EXPECT_EQ(lastResult, resultCode(c.status)) << outputMessage;
+        EXPECT_TRUE(shownIn(outputMessage, c.colour)) << ui.dump();
+        if (c.signerLine) {
+            EXPECT_EQ(outputDetail.rfind("Key fingerprint ", 0), 0u) << outputDetail;
+            EXPECT_NE(outputDetail.find(", user ID: Quorvanta Test "), std::string::npos) << outputDetail;
+            EXPECT_TRUE(ui.shows(outputDetail)) << ui.dump();
+        } else {
+            EXPECT_EQ(outputDetail, "");
+        }
+    }
+}
+
 TEST_F(SignatureTab, PathsGoToTheEngineAsTyped) {
     select(data);
     typeInto(keyField, pub + " ");  // a trailing blank names another file
