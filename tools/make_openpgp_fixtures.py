@@ -50,6 +50,8 @@ Signatures over ../data.txt unless said otherwise (.sig binary, .asc armored):
   data-expired-before.sig, data-expired-after.sig, data-revoked.sig
                             by the keys of the same names
   data-sha1.sig             by rsa, with SHA-1 (gpg --digest-algo SHA1)
+  expired-signature.sig     by expired-after while it was valid, with a
+                            lifetime of one day of its own: long expired
   truncated.asc             data-rsa.asc cut in the middle of its base64
   junk.asc                  an armor header and footer around text that is
                             not an OpenPGP packet
@@ -119,6 +121,7 @@ CASES = [
     ("../data.txt", "data-expired-before.sig", "expired-before.asc", "KeyExpired", "expired-key", False),
     ("../data.txt", "data-expired-after.sig", "expired-after.asc", "Valid", "expired-key", True),
     ("../data.txt", "data-revoked.sig", "revoked.asc", "KeyRevoked", "revoked-key", False),
+    ("../data.txt", "expired-signature.sig", "expired-after.asc", "SignatureExpired", "expired-signature", False),
     ("../data.txt", "data-sha1.sig", "rsa.asc", "HashRefused", "good", False),
     ("../data.txt", "truncated.asc", "rsa.asc", "Damaged", "damaged", False),
     ("../data.txt", "junk.asc", "rsa.asc", "Damaged", "damaged", False),
@@ -293,6 +296,8 @@ def gpgv_verdict(status):
             return "expired-key"
         if "REVKEYSIG" in words:
             return "revoked-key"
+        if "EXPSIG" in words:
+            return "expired-signature"
         return "good" if "GOODSIG" in words else "odd"
     if "ERRSIG" in words:  # no usable key in the keyring for it (NO_PUBKEY says none at all)
         return "no-key"
@@ -304,7 +309,7 @@ def gpgv(home, key_file, sig, data, scratch):
                sig, data, ok=False)
     status = status_lines(done.stdout)
     shown = [" ".join(line[:2] + (["rc=" + line[6]] if line[0] == "ERRSIG" else [])) for line in status
-             if line[0] in ("GOODSIG", "BADSIG", "EXPKEYSIG", "REVKEYSIG", "ERRSIG", "NO_PUBKEY", "NODATA",
+             if line[0] in ("GOODSIG", "BADSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG", "ERRSIG", "NO_PUBKEY", "NODATA",
                             "KEYEXPIRED", "KEYREVOKED")]
     said = [line for line in done.stderr.decode(errors="replace").splitlines() if line.strip()]
     return gpgv_verdict(status), status, f"exit {done.returncode}: {', '.join(shown) or 'no status'} | {' / '.join(said)}"
@@ -405,6 +410,10 @@ def make(s):
             h = home(name)
             fpr = h.generate(f"Quorvanta Test {uid_name} <{name}@example.org>", "ed25519", "sign", when=MADE)
             h.sign([fpr], data, out / f"data-{name}.sig", when=SIGNED)
+            if name == "expired-after":
+                # A signature its signer gave a day of life, made while the
+                # key was valid: expired since.
+                h.sign([fpr], data, out / "expired-signature.sig", "--default-sig-expire", "1d", when=SIGNED)
             h.gpg("--quick-set-expire", fpr, f"seconds={lifetime}", when=EXPIRY_SET)
             (out / f"{name}.asc").write_bytes(h.export(fpr, "--armor"))
 

@@ -315,7 +315,18 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SignifyAnswers, ::testing::ValuesIn(kSignifyR
 // the forgeries they refuse. signers.txt holds, for each signature gpgv
 // accepts with a key file, the fingerprint of the key that made it (a
 // subkey's, for a subkey) and the primary user ID, as gpg printed them.
-enum class Pgp { Valid, Invalid, AnotherKey, KeyExpired, KeyRevoked, HashRefused, Damaged, KeyUnusable, KindsDiffer };
+enum class Pgp {
+    Valid,
+    Invalid,
+    AnotherKey,
+    KeyExpired,
+    KeyRevoked,
+    HashRefused,
+    SignatureExpired,
+    Damaged,
+    KeyUnusable,
+    KindsDiffer,
+};
 
 struct PgpRow {
     const char* data;  // paths from the openpgp folder
@@ -340,7 +351,9 @@ std::ostream& operator<<(std::ostream& out, const PgpRow& row) {
 // text-binary.sig a binary one over the same bytes; text-crlf.txt is that
 // text with CRLF line ends. certsub-badbinding.asc is certsub.asc whose
 // signing subkey's binding signature was changed. expired-after.asc expired
-// after its signature was made, expired-before.asc before.
+// after its signature was made, expired-before.asc before;
+// expired-signature.sig was made by expired-after.asc while it was valid,
+// with a lifetime of a day of its own.
 const PgpRow kPgpRows[] = {
     {"../data.txt", "data-rsa.sig", "rsa.asc", Pgp::Valid, "data-rsa.sig", "rsa.asc"},
     {"../data.txt", "data-rsa.asc", "rsa.gpg", Pgp::Valid, "data-rsa.asc", "rsa.gpg"},
@@ -380,6 +393,8 @@ const PgpRow kPgpRows[] = {
      "expired-before.asc"},
     {"../data.txt", "data-revoked.sig", "revoked.asc", Pgp::KeyRevoked, "data-revoked.sig", "revoked.asc"},
     {"../data.txt", "data-sha1.sig", "rsa.asc", Pgp::HashRefused, "data-sha1.sig", "rsa.asc"},
+    {"../data.txt", "expired-signature.sig", "expired-after.asc", Pgp::SignatureExpired, "expired-signature.sig",
+     "expired-after.asc"},
 
     {"../data.txt", "truncated.asc", "rsa.asc", Pgp::Damaged, nullptr, nullptr},
     {"../data.txt", "junk.asc", "rsa.asc", Pgp::Damaged, nullptr, nullptr},
@@ -470,15 +485,18 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
             break;
         case Pgp::KeyExpired:
         case Pgp::KeyRevoked:
-        case Pgp::HashRefused: {
+        case Pgp::HashRefused:
+        case Pgp::SignatureExpired: {
             const Expected expected =
                 row.answer == Pgp::KeyExpired
                     ? Expected{VerificationStatus::KeyExpired,
                                "Signed by an expired key: it had expired when the signature was made."}
                 : row.answer == Pgp::KeyRevoked
                     ? Expected{VerificationStatus::KeyRevoked, "Signed by a revoked key: its owner has withdrawn it."}
-                    : Expected{VerificationStatus::HashRefused,
-                               "Signed with SHA1, a hash no longer accepted as safe."};
+                : row.answer == Pgp::HashRefused
+                    ? Expected{VerificationStatus::HashRefused, "Signed with SHA1, a hash no longer accepted as safe."}
+                    : Expected{VerificationStatus::SignatureExpired,
+                               "Signature has expired: its signer set a date after which it does not hold."};
             EXPECT_EQ(out.status, expected.status);
             EXPECT_EQ(out.message, expected.message);
             EXPECT_EQ(out.detail, signerLine);
