@@ -76,6 +76,27 @@ other=$(sed -n '1s/^untrusted comment: minisign public key //p' "$minisign/other
 expect "sig, minisign by another key" "8 Signed by another key (key number $other). Choose that signer's public key." 8 \
     "$qv" sig "$fixtures/data.txt" "$minisign/other-key.sig" "$minisign/public.pub"
 
+# OpenPGP's verdicts name the key that signed: its fingerprint in gpg's
+# groups and its user ID, as gpg printed them when the fixtures were made.
+# The library's own log lines never reach standard error.
+openpgp="$fixtures/openpgp"
+signer() {  # SIGFILE KEYFILE: "Key fingerprint ..., user ID: ..." from signers.txt
+    awk -F'\t' -v s="$1" -v k="$2" '$1 == s && $2 == k {
+        f = ""; for (i = 1; i <= 40; i += 4) f = f (i == 1 ? "" : i == 21 ? "  " : " ") substr($4, i, 4)
+        print "Key fingerprint " f ", user ID: " $5; exit }' "$openpgp/signers.txt"
+}
+expect "sig, OpenPGP" "0 Signature valid. File is authentic.
+$(signer data-rsa.asc rsa.gpg)" 0 "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.asc" "$openpgp/rsa.gpg"
+expect "sig, OpenPGP revoked key" "12 Signed by a revoked key: its owner has withdrawn it.
+$(signer data-revoked.sig revoked.asc)" 12 "$qv" sig "$fixtures/data.txt" "$openpgp/data-revoked.sig" "$openpgp/revoked.asc"
+expect "sig, OpenPGP by another key" \
+    "8 Signed by another key ($(signer data-rsa.sig rsa.asc | sed 's/^Key f/f/; s/, user ID: .*//')). Choose that signer's public key." 8 \
+    "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.sig" "$openpgp/ed25519.asc"
+if [ -s "$dir/stderr" ]; then
+    echo "FAIL sig, OpenPGP: standard error holds: $(cat "$dir/stderr")"
+    failures=$((failures + 1))
+fi
+
 # Each file is checked on what it is when opened, and read as it is: no wait
 # on a FIFO, no key file over 1 MiB, and files that misreport their size
 # (/proc reports 0, /sys a whole page) judged on the bytes they hold.
