@@ -251,6 +251,7 @@ build_jsonc() {
 apply_patches() {
   local name="$1" src="$2" patch
   for patch in "$root/scripts/windows-patches/$name"-*.patch; do
+    [ -f "$patch" ] || continue
     [ -f "$src/.applied-$(basename "$patch")" ] && continue
     patch -p1 -s -d "$src" <"$patch"
     touch "$src/.applied-$(basename "$patch")"
