@@ -24,6 +24,27 @@ set_target_properties(OpenSSL::Crypto PROPERTIES
 # OpenSSL's application link table, compiled from its own source tree.
 set(QV_OPENSSL_APPLINK ${QV_WIN}/openssl-src/ms/applink.c)
 
+# Static librnp (OpenPGP) under the name the Linux build's pkg-config gives
+# it; <rnp/rnp.h> as on Linux. Each library below names what it needs, so
+# the linker sees them in an order that resolves: librnp, then json-c,
+# bzip2, zlib and libcrypto. json-c seeds its hash tables from the
+# CryptoAPI (advapi32).
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${QV_WIN}/zlib/lib/libz.a)
+add_library(BZip2::BZip2 STATIC IMPORTED)
+set_target_properties(BZip2::BZip2 PROPERTIES IMPORTED_LOCATION ${QV_WIN}/bzip2/lib/libbz2.a)
+add_library(json-c::json-c STATIC IMPORTED)
+set_target_properties(json-c::json-c PROPERTIES
+  IMPORTED_LOCATION ${QV_WIN}/json-c/lib/libjson-c.a
+  INTERFACE_LINK_LIBRARIES advapi32)
+add_library(PkgConfig::RNP STATIC IMPORTED)
+set_target_properties(PkgConfig::RNP PROPERTIES
+  IMPORTED_LOCATION ${QV_WIN}/rnp/lib/librnp.a
+  IMPORTED_LINK_INTERFACE_LANGUAGES CXX
+  INTERFACE_INCLUDE_DIRECTORIES ${QV_WIN}/rnp/include
+  INTERFACE_COMPILE_DEFINITIONS RNP_STATIC
+  INTERFACE_LINK_LIBRARIES "json-c::json-c;BZip2::BZip2;ZLIB::ZLIB;OpenSSL::Crypto")
+
 add_library(PkgConfig::IMGUI STATIC IMPORTED)
 set_target_properties(PkgConfig::IMGUI PROPERTIES
   IMPORTED_LOCATION ${QV_WIN}/imgui/lib/libimgui.a

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program's libraries from Debian's own source
 # packages: SDL2 and OpenSSL as static libraries, Dear ImGui's core and its
-# SDL2 and OpenGL3 back ends, and GoogleTest for the tests. Everything lands
+# SDL2 and OpenGL3 back ends, librnp (OpenPGP) with the zlib, bzip2 and json-c
+# it needs, all static, and GoogleTest for the tests. Everything lands
 # in a cache outside the clone, one folder per source version, and is reused
 # when present. Prints the folder of the built libraries (the prefix) last.
 #
@@ -136,8 +137,17 @@ pick_source openssl "3.0."
 openssl_version="$picked"
 pick_source imgui "1.86"
 imgui_version="$picked"
+pick_source zlib "1.2.13"
+zlib_version="$picked"
+pick_source bzip2 "1.0.8"
+bzip2_version="$picked"
+pick_source json-c "0.16"
+jsonc_version="$picked"
+pick_source rnp "0.16.3"
+rnp_version="$picked"
 gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
-log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googletest $gtest_version"
+log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googletest $gtest_version," \
+    "rnp $rnp_version, zlib $zlib_version, bzip2 $bzip2_version, json-c $jsonc_version"
 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
@@ -197,6 +207,88 @@ build_imgui() {
   cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3.h "$1/prefix/include/imgui/backends/"
 }
 
+# zlib, bzip2 and json-c: static, for librnp below.
+build_zlib() {
+  # zlib's CMakeLists is written for CMake 2.4 (-Wno-deprecated quiets the
+  # notice about it); it renames the source tree's zconf.h and writes its own
+  # into the build folder.
+  cmake -S "$cache/src/zlib-$zlib_version" -B "$1/build" -G Ninja -Wno-deprecated \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$1/prefix" >"$1/configure.log"
+  # Only the static library: the DLL and the example programs are not needed.
+  cmake --build "$1/build" -j"$jobs" --target zlibstatic >"$1/build.log"
+  mkdir -p "$1/prefix/lib" "$1/prefix/include"
+  cp "$1/build/libzlibstatic.a" "$1/prefix/lib/libz.a"
+  cp "$cache/src/zlib-$zlib_version/zlib.h" "$1/build/zconf.h" "$1/prefix/include/"
+}
+
+# bzip2 has only a Makefile for Unix; its library is these seven files.
+build_bzip2() {
+  local src="$cache/src/bzip2-$bzip2_version" unit
+  mkdir -p "$1/obj" "$1/prefix/lib" "$1/prefix/include"
+  for unit in blocksort huffman crctable randtable compress decompress bzlib; do
+    $triplet-gcc-posix -O2 -D_FILE_OFFSET_BITS=64 -c "$src/$unit.c" -o "$1/obj/$unit.o" 2>>"$1/build.log"
+  done
+  $triplet-gcc-ar-posix rcs "$1/prefix/lib/libbz2.a" "$1"/obj/*.o
+  cp "$src/bzlib.h" "$1/prefix/include/"
+}
+
+# json-c without the extra libraries it looks for on Unix (libbsd's random
+# functions); on Windows it seeds from the CryptoAPI.
+build_jsonc() {
+  cmake -S "$cache/src/json-c-$jsonc_version" -B "$1/build" -G Ninja -Wno-deprecated \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$1/prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_TESTING=OFF \
+    -DDISABLE_EXTRA_LIBS=ON -DCMAKE_DISABLE_FIND_PACKAGE_Doxygen=ON >"$1/configure.log"
+  # The library alone, not json-c's json_parse program.
+  cmake --build "$1/build" -j"$jobs" --target json-c >"$1/build.log"
+  cmake --install "$1/build" >/dev/null
+}
+
+# Applies once each of our patches to a library's cached source tree:
+# scripts/windows-patches/NAME-*.patch, each saying why.
+apply_patches() {
+  local name="$1" src="$2" patch
+  for patch in "$root/scripts/windows-patches/$name"-*.patch; do
+    [ -f "$patch" ] || continue
+    [ -f "$src/.applied-$(basename "$patch")" ] && continue
+    patch -p1 -s -d "$src" <"$patch"
+    touch "$src/.applied-$(basename "$patch")"
+  done
+}
+
+# librnp alone (no rnp and rnpkeys programs, tests or manual pages), static,
+# on the OpenSSL, zlib, bzip2 and json-c above.
+build_rnp() {
+  local src="$cache/src/rnp-$rnp_version"
+  apply_patches rnp "$src"
+  # Debian's patch to rnp takes its version from these two, as Debian's
+  # build sets them. json-c is found through its pkg-config file, never the
+  # build machine's. The toolchain's search roots are the four prefixes.
+  # Configuring runs a probe of OpenSSL's algorithms under wine, in a wine
+  # prefix of its own that is dropped after; wine's server must not keep
+  # this script's lock open (fd 9). Every algorithm rnp's OpenSSL back end
+  # can use is left on (IDEA and Brainpool are found in our OpenSSL); rnp
+  # itself turns off SM2, Twofish and AEAD (EAX, OCB) with this back end,
+  # none of which a signature check of ours needs.
+  DEB_VERSION="$rnp_version" SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)" \
+  PKG_CONFIG_LIBDIR="$jsonc_dir/prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
+  cmake -S "$src" -B "$1/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$1/prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+    -DQUORVANTA_WINDOWS_PREFIX="$zlib_dir/prefix;$bzip2_dir/prefix;$jsonc_dir/prefix;$openssl_dir/prefix" \
+    -DCRYPTO_BACKEND=openssl -DOPENSSL_ROOT_DIR="$openssl_dir/prefix" -DOPENSSL_USE_STATIC_LIBS=TRUE \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DENABLE_DOC=Off \
+    -DDOWNLOAD_GTEST=OFF -DDOWNLOAD_RUBYRNP=OFF \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine-run.sh;$1/wineprefix" \
+    >"$1/configure.log" 9>&-
+  WINEPREFIX="$1/wineprefix" wineserver -k 2>/dev/null || true
+  rm -rf "$1/wineprefix"
+  cmake --build "$1/build" -j"$jobs" --target librnp >"$1/build.log"
+  cmake --install "$1/build" --component development >/dev/null
+}
+
 # From Debian's googletest sources in /usr/src.
 build_googletest() {
   cmake -S /usr/src/googletest -B "$1/build" -G Ninja \
@@ -214,11 +306,21 @@ build_once "$openssl_dir" "OpenSSL (static libcrypto)" build_openssl
 # carries both versions.
 imgui_dir="$cache/imgui-$imgui_version-sdl2-$sdl_version"
 build_once "$imgui_dir" "Dear ImGui" build_imgui
+zlib_dir="$cache/zlib-$zlib_version"
+build_once "$zlib_dir" "zlib (static)" build_zlib
+bzip2_dir="$cache/bzip2-$bzip2_version"
+build_once "$bzip2_dir" "bzip2 (static)" build_bzip2
+jsonc_dir="$cache/json-c-$jsonc_version"
+build_once "$jsonc_dir" "json-c (static)" build_jsonc
+# Its folder carries the versions of the four libraries it is built on.
+rnp_dir="$cache/rnp-$rnp_version-openssl-$openssl_version-zlib-$zlib_version-bzip2-$bzip2_version-json-c-$jsonc_version"
+build_once "$rnp_dir" "librnp (static)" build_rnp
 gtest_dir="$cache/googletest-$gtest_version"
 build_once "$gtest_dir" "GoogleTest" build_googletest
 
-# One prefix that the program's build searches: links to the four folders.
+# One prefix that the program's build searches: links to the folders above.
 prefix="$cache/prefix-sdl2-$sdl_version-openssl-$openssl_version-imgui-$imgui_version-gtest-$gtest_version"
+prefix+="-rnp-$rnp_version-zlib-$zlib_version-bzip2-$bzip2_version-json-c-$jsonc_version"
 if [ ! -d "$prefix" ]; then
   mkdir -p "$prefix.new"
   ln -sfn "$sdl_dir/prefix" "$prefix.new/sdl2"
@@ -226,6 +328,10 @@ if [ ! -d "$prefix" ]; then
   ln -sfn "$cache/src/openssl-$openssl_version" "$prefix.new/openssl-src"
   ln -sfn "$imgui_dir/prefix" "$prefix.new/imgui"
   ln -sfn "$gtest_dir/prefix" "$prefix.new/googletest"
+  ln -sfn "$rnp_dir/prefix" "$prefix.new/rnp"
+  ln -sfn "$zlib_dir/prefix" "$prefix.new/zlib"
+  ln -sfn "$bzip2_dir/prefix" "$prefix.new/bzip2"
+  ln -sfn "$jsonc_dir/prefix" "$prefix.new/json-c"
   mv "$prefix.new" "$prefix"
 fi
 echo "$prefix"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the Windows build and its wine tests need,
-# on top of the project's own list: the mingw-w64 cross toolchain, wine, the
-# tools that fetch and unpack Debian's source packages, wixl and msitools
+# on top of the project's own list: the mingw-w64 cross toolchain, wine (it
+# also runs a probe while librnp is configured), the tools that fetch, unpack
+# and patch Debian's source packages, wixl and msitools
 # (the installer: made, and a table row added), and rsvg-convert and icoutils
 # (the program's .ico made from the SVG; the tests read its resources back).
 set -euo pipefail
@@ -10,7 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev
   wine wine64
-  cmake ninja-build make perl pkg-config dpkg-dev zip unzip
+  cmake ninja-build make perl pkg-config dpkg-dev patch zip unzip
   libglm-dev libtinyobjloader-dev libstb-dev googletest python3-glad
   xvfb xdotool x11-utils imagemagick
   wixl msitools icoutils librsvg2-bin
