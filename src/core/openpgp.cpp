@@ -63,8 +63,9 @@ bool startsWithArmor(const std::vector<unsigned char>& bytes, const char* line) 
 constexpr int kPublicKeyTag = 6;
 constexpr int kSignatureTag = 2;
 
-// A new context with no keys, which writes nothing: no log lines on
-// standard error, no keyring on disk (nothing here ever saves one).
+// A new context with no keys. Nothing here loads or saves a keyring, so it
+// reads and writes no file; what the library logs, the callers keep off
+// standard error.
 Ffi newFfi() {
     rnp_ffi_t ffi = nullptr;
     if (rnp_ffi_create(&ffi, "GPG", "GPG") != RNP_SUCCESS) return nullptr;
