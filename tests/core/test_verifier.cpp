@@ -1055,6 +1055,18 @@ int writeBehindTheReader(intptr_t native) {
     return 0;
 }
 
+// A signature check of data whose first byte changes before its second read.
+VerificationOutput verifyWrittenBehindTheReader(const std::string& data, const std::string& signature,
+                                                const std::string& publicKey) {
+    gWritten = data;
+    gWrittenReads = 0;
+    platform::TestSeam::setReadHook(writeBehindTheReader);
+    const VerificationOutput out = Verifier::verifySignature(data, signature, publicKey);
+    platform::TestSeam::setReadHook(nullptr);
+    EXPECT_GE(gWrittenReads, 2);
+    return out;
+}
+
 TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
     // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
     const std::string streamed = patterned(3 * kMiB, 11), small = patterned(200000, 12);
@@ -1093,13 +1105,8 @@ TEST_F(Signatures, MinisignFileWrittenWhileReadGetsNoVerdict) {
     const std::string signature =
         dir.write("data.minisig", minisign_files::signatureText(key("ED25519"), content, true));
     const std::string publicKey = dir.write("minisign.pub", minisign_files::publicKeyText(key("ED25519")));
-    gWritten = data;
-    gWrittenReads = 0;
-    platform::TestSeam::setReadHook(writeBehindTheReader);
-    const VerificationOutput out = Verifier::verifySignature(data, signature, publicKey);
-    platform::TestSeam::setReadHook(nullptr);
-    EXPECT_GE(gWrittenReads, 2);
-    expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+    expectOutcome(verifyWrittenBehindTheReader(data, signature, publicKey), VerificationStatus::FileChanged,
+                  kFileChanged);
     // Left alone, the file as it now stands is judged.
     expectOutcome(Verifier::verifySignature(data, signature, publicKey), VerificationStatus::SignatureInvalid,
                   kSignatureInvalid);
@@ -1140,13 +1147,8 @@ TEST_F(Signatures, OpenPgpVerdictNeedsTheWholeUnchangedFile) {
     // Written behind the reader: the library reads a larger file in many
     // pieces, and the first byte changes before the second.
     const std::string large = dir.write("large", patterned(3 * kMiB, 15));
-    gWritten = large;
-    gWrittenReads = 0;
-    platform::TestSeam::setReadHook(writeBehindTheReader);
-    const VerificationOutput out = Verifier::verifySignature(large, signature, publicKey);
-    platform::TestSeam::setReadHook(nullptr);
-    EXPECT_GE(gWrittenReads, 2);
-    expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+    expectOutcome(verifyWrittenBehindTheReader(large, signature, publicKey), VerificationStatus::FileChanged,
+                  kFileChanged);
 }
 
 #ifndef _WIN32
