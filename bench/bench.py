@@ -4,7 +4,6 @@ page cache, and measures its peak resident memory. Run through bench/run.sh."""
 
 import os
 import re
-import shutil
 import statistics
 import subprocess
 import sys
@@ -66,6 +65,10 @@ class Timings:
     def cell(self):
         """The median with the lowest and highest run, as the tables show it."""
         return f"{self.median:.3f} ({min(self.wall):.3f}-{max(self.wall):.3f})"
+
+    def cpu_cell(self):
+        """The same for the CPU times."""
+        return f"{self.cpu_median:.3f} ({min(self.cpu):.3f}-{max(self.cpu):.3f})"
 
 
 def timed_alternating(commands, runs):
@@ -159,30 +162,6 @@ def main():
         print("|---|---|---|---|---|---|---|")
         print(f"| 1 GiB | {t['qv'].cell()} | {t['openssl'].cell()} | {ossl_s / qv_s:.2f} x | "
               f"{rate / 1e6:.0f} | {rate / sha256_limit:.2f} | {GIB / t['qv'].cpu_median / sha256_limit:.2f} |")
-
-        # minisign's prehashed form (BLAKE2b-512 of the file) against the tool
-        # itself, which Debian's minisign package provides.
-        if shutil.which("minisign") is None:
-            print("\n(minisign is not installed: apt-get install minisign for its row)")
-        else:
-            msec = os.path.join(workdir, "minisign.key")
-            mpub = os.path.join(workdir, "minisign.pub")
-            msig = os.path.join(workdir, "data.minisig")
-            subprocess.run(["minisign", "-G", "-W", "-f", "-s", msec, "-p", mpub], check=True, capture_output=True,
-                           stdin=subprocess.DEVNULL)
-            subprocess.run(["minisign", "-S", "-s", msec, "-m", data, "-x", msig], check=True, capture_output=True,
-                           stdin=subprocess.DEVNULL)
-            verdict = run([qv, "sig", data, msig, mpub], capture=True)[2].strip()
-            if not verdict.startswith("0 "):
-                sys.exit(f"qv-verify sig did not accept minisign's signature: {verdict}")
-            t = timed_alternating({
-                "qv": [qv, "sig", data, msig, mpub],
-                "minisign": ["minisign", "-V", "-q", "-p", mpub, "-m", data, "-x", msig],
-            }, runs)
-            qv_s, mini_s = t["qv"].median, t["minisign"].median
-            print("\n| Signature (minisign, prehashed: BLAKE2b-512) | qv-verify sig s | minisign -V s | vs minisign |")
-            print("|---|---|---|---|")
-            print(f"| 1 GiB | {t['qv'].cell()} | {t['minisign'].cell()} | {mini_s / qv_s:.2f} x |")
 
         os.remove(data)
         small = os.path.join(workdir, "data-1mib")

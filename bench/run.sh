@@ -3,6 +3,12 @@
 #   throughput  the verification engine (through qv-verify) against the openssl
 #               tool, coreutils and OpenSSL's own in-memory limit, and its
 #               memory (about five minutes on a quiet 2-core machine)
+#   signatures  qv-verify sig against the signers' own tools: OpenPGP
+#               signatures (SHA-256 and SHA-512) against gpgv and sq verify,
+#               beside qv-verify's own digest of the same file, and minisign's
+#               prehashed form against minisign -V; a tool that is missing
+#               loses its row (apt-get install gnupg gpgv sq minisign); kept
+#               apart so that throughput stays short (about ten minutes)
 #   startup     the program's start-up to its first presented frame against
 #               the bare window, bench/bare_window.cpp (under a minute)
 #   progress    the engine's digests with the program's progress against the
@@ -12,8 +18,8 @@
 #               (under a minute)
 # Builds what each part needs first.
 #
-# usage: bench/run.sh [throughput|startup|progress|idle]   (throughput and
-#        startup when none is named)
+# usage: bench/run.sh [throughput|startup|progress|idle|signatures]   (throughput
+#        and startup when none is named)
 # environment: QV_BUILD_DIR  build tree to use (default: build/ in the repository)
 #              QV_BENCH_RUNS timed runs per command (default 7, at least 5)
 #              QV_BENCH_DIR  folder for the 1 GiB and 10 GiB test files (default: a new one under /var/tmp)
@@ -23,8 +29,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 part=${1:-all}
 case "$part" in
-  all | throughput | startup | progress | idle) ;;
-  *) echo "usage: bench/run.sh [throughput|startup|progress|idle]" >&2; exit 64 ;;
+  all | throughput | startup | progress | idle | signatures) ;;
+  *) echo "usage: bench/run.sh [throughput|startup|progress|idle|signatures]" >&2; exit 64 ;;
 esac
 
 cmake -S "$root" -B "$build" >/dev/null
@@ -32,6 +38,11 @@ cmake -S "$root" -B "$build" >/dev/null
 if [ "$part" = progress ]; then
   cmake --build "$build" --target qv-bench-progress -j2 >/dev/null
   python3 "$root/bench/progress.py" "$build/qv-bench-progress"
+  exit 0
+fi
+if [ "$part" = signatures ]; then
+  cmake --build "$build" --target qv-verify -j2 >/dev/null
+  python3 "$root/bench/signatures.py" "$build/qv-verify"
   exit 0
 fi
 if [ "$part" = idle ]; then
