@@ -227,6 +227,7 @@ Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
                 out.judged = Judged::Revoked;
             } else if (!knowsValidity || validTill < created) {
                 out.judged = validTill == 0 ? Judged::Bad : Judged::Expired;
+                if (validTill == 0) out.about.userId.clear();
             } else {
                 out.judged = Judged::Good;
             }
@@ -256,8 +257,14 @@ Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
         return out;
     }
     // A key that was valid once, and no longer when it signed. One never
-    // valid (a subkey without a valid binding) is no signer at all.
-    out.judged = knowsValidity && validTill != 0 && validTill < created ? Judged::Expired : Judged::Bad;
+    // valid (a subkey without a valid binding) is no signer at all, and the
+    // user ID of the primary key it claims is not its own to show.
+    if (knowsValidity && validTill != 0 && validTill < created) {
+        out.judged = Judged::Expired;
+        return out;
+    }
+    out.judged = Judged::Bad;
+    if (!knowsValidity || validTill == 0) out.about.userId.clear();
     return out;
 }
 

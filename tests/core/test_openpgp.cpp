@@ -163,3 +163,20 @@ TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
     EXPECT_TRUE(std::filesystem::is_empty(home));
     EXPECT_TRUE(std::filesystem::is_empty(work));
 }
+
+// A subkey whose binding to its primary key does not hold made the
+// signature: no signer at all, so the verdict is red, and the primary key's
+// user ID, which it has no right to, is not given.
+TEST(OpenPgp, SubkeyWithoutAValidBindingSignsNothing) {
+    const std::vector<unsigned char> signature = fixture("openpgp/data-certsub.sig");
+    Data bound(fixture("data.txt"));
+    const OpenPgp::Result good = OpenPgp::verify(fixture("openpgp/certsub.asc"), signature, bound);
+    ASSERT_EQ(good.outcome, OpenPgp::Outcome::Valid);
+    EXPECT_EQ(good.userId, "Quorvanta Test Subkey <subkey@example.org>");
+
+    Data unbound(fixture("data.txt"));
+    const OpenPgp::Result bad = OpenPgp::verify(fixture("openpgp/certsub-badbinding.asc"), signature, unbound);
+    EXPECT_EQ(bad.outcome, OpenPgp::Outcome::Invalid);
+    EXPECT_EQ(bad.fingerprint, good.fingerprint);
+    EXPECT_EQ(bad.userId, "");
+}
