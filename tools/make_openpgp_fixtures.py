@@ -50,6 +50,11 @@ Signatures over ../data.txt unless said otherwise (.sig binary, .asc armored):
   data-expired-before.sig, data-expired-after.sig, data-revoked.sig
                             by the keys of the same names
   data-sha1.sig             by rsa, with SHA-1 (gpg --digest-algo SHA1)
+  retired.asc               made 2024-01-01, revoked by sq as superseded on
+                            2024-06-01 (a revocation that leaves the key's
+                            earlier signatures standing)
+  data-retired-before.sig, data-retired-after.sig
+                            by retired.asc on 2024-03-01 and on 2024-07-01
   expired-signature.sig     by expired-after while it was valid, with a
                             lifetime of one day of its own: long expired
   truncated.asc             data-rsa.asc cut in the middle of its base64
@@ -121,6 +126,9 @@ CASES = [
     ("../data.txt", "data-expired-before.sig", "expired-before.asc", "KeyExpired", "expired-key", False),
     ("../data.txt", "data-expired-after.sig", "expired-after.asc", "Valid", "expired-key", True),
     ("../data.txt", "data-revoked.sig", "revoked.asc", "KeyRevoked", "revoked-key", False),
+    # gpgv 2.2 lets sq's revocation pass unremarked: sq's word decides these two.
+    ("../data.txt", "data-retired-before.sig", "retired.asc", "Valid", "good", True),
+    ("../data.txt", "data-retired-after.sig", "retired.asc", "KeyRevoked", "good", False),
     ("../data.txt", "expired-signature.sig", "expired-after.asc", "SignatureExpired", "expired-signature", False),
     ("../data.txt", "data-sha1.sig", "rsa.asc", "HashRefused", "good", False),
     ("../data.txt", "truncated.asc", "rsa.asc", "Damaged", "damaged", False),
@@ -136,6 +144,8 @@ DAY = 86400
 # name: (user ID's name, lifetime from 2024-01-02: to Feb 1, to Jun 1)
 EXPIRES = {"expired-before": ("Expired Before", 30 * DAY), "expired-after": ("Expired After", 151 * DAY)}
 AT_SIGNING = "20240301T000100!"  # a minute after they signed
+# The retired key's story: retired on 2024-06-01, between its two signatures.
+RETIRED, AFTER_RETIRED = "2024-06-01T00:00:00Z", "20240701T000000!"
 
 
 def run(*args, ok=True):
@@ -416,6 +426,17 @@ def make(s):
                 h.sign([fpr], data, out / "expired-signature.sig", "--default-sig-expire", "1d", when=SIGNED)
             h.gpg("--quick-set-expire", fpr, f"seconds={lifetime}", when=EXPIRY_SET)
             (out / f"{name}.asc").write_bytes(h.export(fpr, "--armor"))
+
+        # A key its owner retired (superseded by another) after it signed one
+        # file and before it signed another: only the later signature falls.
+        retired = home("retired")
+        fpr = retired.generate("Quorvanta Test Retired <retired@example.org>", "ed25519", "sign", when=MADE)
+        retired.sign([fpr], data, out / "data-retired-before.sig", when=SIGNED)
+        retired.sign([fpr], data, out / "data-retired-after.sig", when=AFTER_RETIRED)
+        (s / "retired-secret.gpg").write_bytes(retired.gpg("--export-secret-keys", fpr).stdout)
+        revocation = run("sq", "revoke", "certificate", "--binary", "--certificate", s / "retired-secret.gpg",
+                         "--time", RETIRED, "superseded", "Replaced by a new key").stdout
+        (out / "retired.asc").write_bytes(armor(retired.export(fpr) + revocation, "PUBLIC KEY BLOCK"))
 
         revoked = home("revoked")
         fpr = revoked.generate("Quorvanta Test Revoked <revoked@example.org>", "ed25519", "sign")

@@ -213,13 +213,17 @@ Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
         return out;
     }
 
-    KeyHandle primary = primaryOf(ffi, key.get());
-    const bool revoked = isRevoked(key.get()) || isRevoked(primary.get());
     uint32_t created = 0;
     uint32_t expires = 0;
     (void)rnp_op_verify_signature_get_times(signature, &created, &expires);
+    // Till when the key could sign: its expiry, or its revocation. A key
+    // retired or superseded keeps the signatures it made before; one revoked
+    // as compromised, or for no reason given, was never to be trusted
+    // (the library gives 0 then, as for a key never valid).
     uint64_t validTill = 0;
     const bool knowsValidity = rnp_key_valid_till64(key.get(), &validTill) == RNP_SUCCESS;
+    KeyHandle primary = primaryOf(ffi, key.get());
+    const bool revoked = (isRevoked(key.get()) || isRevoked(primary.get())) && (!knowsValidity || validTill < created);
 
     switch (status) {
         case RNP_SUCCESS:

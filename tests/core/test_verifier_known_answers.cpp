@@ -353,7 +353,8 @@ std::ostream& operator<<(std::ostream& out, const PgpRow& row) {
 // signing subkey's binding signature was changed. expired-after.asc expired
 // after its signature was made, expired-before.asc before;
 // expired-signature.sig was made by expired-after.asc while it was valid,
-// with a lifetime of a day of its own.
+// with a lifetime of a day of its own. retired.asc was revoked as
+// superseded between its two signatures: the earlier one stands.
 const PgpRow kPgpRows[] = {
     {"../data.txt", "data-rsa.sig", "rsa.asc", Pgp::Valid, "data-rsa.sig", "rsa.asc"},
     {"../data.txt", "data-rsa.asc", "rsa.gpg", Pgp::Valid, "data-rsa.asc", "rsa.gpg"},
@@ -374,6 +375,7 @@ const PgpRow kPgpRows[] = {
     {"../data.txt", "good-and-flipped.sig", "p256.asc", Pgp::Valid, "good-and-flipped.sig", "p256.asc"},
     {"../data.txt", "data-expired-after.sig", "expired-after.asc", Pgp::Valid, "data-expired-after.sig",
      "expired-after.asc"},
+    {"../data.txt", "data-retired-before.sig", "retired.asc", Pgp::Valid, "data-retired-before.sig", "retired.asc"},
 
     {"../data-bitflip.txt", "data-rsa.sig", "rsa.asc", Pgp::Invalid, "data-rsa.sig", "rsa.asc"},
     {"../data-bitflip.txt", "data-sq.asc", "sq.asc", Pgp::Invalid, "data-sq.asc", "sq.asc"},
@@ -392,6 +394,8 @@ const PgpRow kPgpRows[] = {
     {"../data.txt", "data-expired-before.sig", "expired-before.asc", Pgp::KeyExpired, "data-expired-before.sig",
      "expired-before.asc"},
     {"../data.txt", "data-revoked.sig", "revoked.asc", Pgp::KeyRevoked, "data-revoked.sig", "revoked.asc"},
+    {"../data.txt", "data-retired-after.sig", "retired.asc", Pgp::KeyRevoked, "data-retired-after.sig",
+     "retired.asc"},
     {"../data.txt", "data-sha1.sig", "rsa.asc", Pgp::HashRefused, "data-sha1.sig", "rsa.asc"},
     {"../data.txt", "expired-signature.sig", "expired-after.asc", Pgp::SignatureExpired, "expired-signature.sig",
      "expired-after.asc"},
