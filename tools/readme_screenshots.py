@@ -88,14 +88,24 @@ def shoot(exe, docs, made, work):
                           ("sunset.png", b"p" * 250_000), ("report.pdf", b"%PDF-1.7\n" * 1000),
                           ("archive.tar.zst", b"z" * 1_048_576)]:
         files[name] = made.file(os.path.join(DOWNLOADS, name), content)
-    # The private key never leaves the run's own temporary folder.
-    key = os.path.join(work, "key.pem")
-    pub = made.file(os.path.join(DOWNLOADS, "release-key.pem"))
-    sig = made.file(os.path.join(DOWNLOADS, "archive.tar.zst.sig"))
-    subprocess.run(["openssl", "genpkey", "-algorithm", "ED25519", "-out", key], check=True)
-    subprocess.run(["openssl", "pkey", "-in", key, "-pubout", "-out", pub], check=True)
-    subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", files["archive.tar.zst"],
-                    "-out", sig], check=True)
+    # An OpenPGP key and signature, as a project's download page gives them;
+    # the secret key never leaves the run's own temporary folder.
+    home = os.path.join(work, "gnupg")
+    os.mkdir(home, 0o700)
+
+    def gpg(*args):
+        return subprocess.run(["gpg", "--homedir", home, "--batch", "--no-tty", "--pinentry-mode", "loopback",
+                               "--passphrase", "", *args], stdin=subprocess.DEVNULL, capture_output=True,
+                              check=True).stdout
+
+    try:
+        gpg("--quick-gen-key", "Example Project <release@example.org>", "ed25519", "sign", "never")
+        pub = made.file(os.path.join(DOWNLOADS, "release-key.asc"),
+                        gpg("--armor", "--export", "release@example.org"))
+        sig = made.file(os.path.join(DOWNLOADS, "archive.tar.zst.asc"))
+        gpg("--yes", "--armor", "--detach-sign", "--output", sig, files["archive.tar.zst"])
+    finally:
+        subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False)
     digest = subprocess.run(["sha256sum", files["report.pdf"]], capture_output=True, text=True,
                             check=True).stdout.split()[0]
 
