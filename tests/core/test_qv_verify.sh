@@ -81,9 +81,18 @@ expect "sig, minisign by another key" "8 Signed by another key (key number $othe
 # The library's own log lines never reach standard error.
 openpgp="$fixtures/openpgp"
 signer() {  # SIGFILE KEYFILE: "Key fingerprint ..., user ID: ..." from signers.txt
-    awk -F'\t' -v s="$1" -v k="$2" '$1 == s && $2 == k {
-        f = ""; for (i = 1; i <= 40; i += 4) f = f (i == 1 ? "" : i == 21 ? "  " : " ") substr($4, i, 4)
-        print "Key fingerprint " f ", user ID: " $5; exit }' "$openpgp/signers.txt"
+    local sig key data fingerprint uid grouped i
+    while IFS=$'\t' read -r sig key data fingerprint uid; do
+        [ "$sig" = "$1" ] && [ "$key" = "$2" ] || continue
+        grouped=""
+        for ((i = 0; i < 40; i += 4)); do
+            [ "$i" -eq 0 ] || grouped+=" "
+            [ "$i" -eq 20 ] && grouped+=" "
+            grouped+="${fingerprint:i:4}"
+        done
+        echo "Key fingerprint $grouped, user ID: $uid"
+        return
+    done <"$openpgp/signers.txt"
 }
 expect "sig, OpenPGP" "0 Signature valid. File is authentic.
 $(signer data-rsa.asc rsa.gpg)" 0 "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.asc" "$openpgp/rsa.gpg"
