@@ -218,26 +218,31 @@ Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
     (void)rnp_op_verify_signature_get_times(signature, &created, &expires);
     // Till when the key could sign: its expiry, or its revocation. A key
     // retired or superseded keeps the signatures it made before; one revoked
-    // as compromised, or for no reason given, was never to be trusted
-    // (the library gives 0 then, as for a key never valid).
+    // as compromised, or for no reason given, was never to be trusted, and
+    // the library gives 0 then, as for a key never valid at all.
     uint64_t validTill = 0;
     const bool knowsValidity = rnp_key_valid_till64(key.get(), &validTill) == RNP_SUCCESS;
-    KeyHandle primary = primaryOf(ffi, key.get());
-    const bool revoked = (isRevoked(key.get()) || isRevoked(primary.get())) && (!knowsValidity || validTill < created);
+    if (!knowsValidity || validTill < created) {
+        if (isRevoked(key.get()) || isRevoked(primaryOf(ffi, key.get()).get())) {
+            out.judged = Judged::Revoked;
+        } else if (knowsValidity && validTill != 0) {
+            out.judged = Judged::Expired;
+        } else {
+            // Never valid (a subkey without a valid binding): no signer at
+            // all, and the user ID of the primary key it claims is not its
+            // own to show.
+            out.judged = Judged::Bad;
+            out.about.userId.clear();
+        }
+        return out;
+    }
 
     switch (status) {
         case RNP_SUCCESS:
-            if (revoked) {
-                out.judged = Judged::Revoked;
-            } else if (!knowsValidity || validTill < created) {
-                out.judged = validTill == 0 ? Judged::Bad : Judged::Expired;
-                if (validTill == 0) out.about.userId.clear();
-            } else {
-                out.judged = Judged::Good;
-            }
+            out.judged = Judged::Good;
             return out;
         case RNP_ERROR_SIGNATURE_EXPIRED:
-            out.judged = revoked ? Judged::Revoked : Judged::SignatureExpired;
+            out.judged = Judged::SignatureExpired;
             return out;
         case RNP_ERROR_SIGNATURE_INVALID:
             break;
@@ -245,30 +250,17 @@ Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
             out.judged = Judged::Failed;
             return out;
     }
-
-    if (revoked) {
-        out.judged = Judged::Revoked;
-        return out;
-    }
+    // Refused by a key that could sign: a hash the library no longer
+    // accepts at the signature's time, or bytes that changed.
     out.about.hash = textFrom([&](char** text) { return rnp_op_verify_signature_get_hash(signature, text); });
     uint32_t flags = RNP_SECURITY_VERIFY_DATA;
     uint32_t level = RNP_SECURITY_DEFAULT;
-    if (!out.about.hash.empty() &&
+    const bool hashRefused =
+        !out.about.hash.empty() &&
         rnp_get_security_rule(ffi, RNP_FEATURE_HASH_ALG, out.about.hash.c_str(), created, &flags, nullptr, &level) ==
             RNP_SUCCESS &&
-        level < RNP_SECURITY_DEFAULT) {
-        out.judged = Judged::HashRefused;
-        return out;
-    }
-    // A key that was valid once, and no longer when it signed. One never
-    // valid (a subkey without a valid binding) is no signer at all, and the
-    // user ID of the primary key it claims is not its own to show.
-    if (knowsValidity && validTill != 0 && validTill < created) {
-        out.judged = Judged::Expired;
-        return out;
-    }
-    out.judged = Judged::Bad;
-    if (!knowsValidity || validTill == 0) out.about.userId.clear();
+        level < RNP_SECURITY_DEFAULT;
+    out.judged = hashRefused ? Judged::HashRefused : Judged::Bad;
     return out;
 }
 
