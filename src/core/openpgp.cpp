@@ -294,8 +294,12 @@ bool looksLikeKey(const std::vector<unsigned char>& bytes) {
     return startsWithArmor(bytes, kArmoredKey) || firstPacketTag(bytes) == kPublicKeyTag;
 }
 
+bool looksLikeSignature(const std::vector<unsigned char>& bytes) {
+    return startsWithArmor(bytes, kArmoredSignature) || firstPacketTag(bytes) == kSignatureTag;
+}
+
 Read readSignature(const std::vector<unsigned char>& bytes) {
-    if (!startsWithArmor(bytes, kArmoredSignature) && firstPacketTag(bytes) != kSignatureTag) return Read::Other;
+    if (!looksLikeSignature(bytes)) return Read::Other;
     // The library logs every signature whose key it lacks: all of them here.
     platform::QuietStderr quiet;
     Ffi ffi = newFfi();

@@ -21,8 +21,13 @@ enum class Read {
 // verify to find out.
 bool looksLikeKey(const std::vector<unsigned char>& bytes);
 
-// Whether the bytes are detached signatures: armored, or binary packets
-// that start with a signature, all of which the library reads.
+// From the start of the bytes only: an armored signature, or binary packets
+// that start with a signature. Whether they are whole is for verify (or
+// readSignature) to find out.
+bool looksLikeSignature(const std::vector<unsigned char>& bytes);
+
+// Whether the bytes are detached signatures that the library reads whole,
+// without any data: for telling a signature of another kind from raw bytes.
 Read readSignature(const std::vector<unsigned char>& bytes);
 
 // The signed data, read by the caller's own reader.

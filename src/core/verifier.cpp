@@ -435,7 +435,7 @@ public:
 
     bool read(unsigned char* buffer, size_t length, size_t& got) override {
         got = 0;
-        if (failed_) return false;
+        if (outcome_ != StreamOutcome::Done) return false;
         if (ended_ || length == 0) return true;
         if (!started_) {
             started_ = true;
@@ -453,16 +453,13 @@ public:
         return true;
     }
 
-    // Done only once the file was read to its end without a failure.
-    StreamOutcome outcome() const {
-        if (failed_) return outcome_;
-        return ended_ ? StreamOutcome::Done : StreamOutcome::ReadError;
-    }
-    bool started() const { return started_; }
+    // How a read failed or was stopped; Done while none has.
+    StreamOutcome failure() const { return outcome_; }
+    // Read to its end without a failure.
+    bool readWhole() const { return ended_ && outcome_ == StreamOutcome::Done; }
 
 private:
     bool fail(StreamOutcome outcome) {
-        failed_ = true;
         outcome_ = outcome;
         return false;
     }
@@ -473,7 +470,6 @@ private:
     uint64_t total_ = 0;
     bool started_ = false;
     bool ended_ = false;
-    bool failed_ = false;
     StreamOutcome outcome_ = StreamOutcome::Done;
 };
 
@@ -491,14 +487,8 @@ std::string openPgpSigner(const OpenPgp::Result& result) {
 VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<unsigned char>& keyText,
                                 const std::vector<unsigned char>& signature, const std::string& path,
                                 Verifier::Progress* progress) {
-    switch (OpenPgp::readSignature(signature)) {
-        case OpenPgp::Read::Done:
-            break;
-        case OpenPgp::Read::Damaged:
-            return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
-        case OpenPgp::Read::Other:
-            return {VerificationStatus::KindsDiffer, kKindsDiffer};
-    }
+    // Whether the signatures are whole, the library finds out as it checks.
+    if (!OpenPgp::looksLikeSignature(signature)) return {VerificationStatus::KindsDiffer, kKindsDiffer};
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
@@ -513,23 +503,21 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed};
     // A read that failed or was stopped comes next: whatever the library
     // made of the signatures then (none read, say) is about part of a file.
-    if (source.started()) {
-        switch (source.outcome()) {
-            case StreamOutcome::Done:
-                break;
-            case StreamOutcome::Cancelled:
-                return {VerificationStatus::Cancelled, kCancelled};
-            case StreamOutcome::TooLong:
-                return {VerificationStatus::FileError, kTooLarge};
-            case StreamOutcome::ReadError:
-            case StreamOutcome::Refused:
-                return {VerificationStatus::FileError, kReadFailed};
-        }
+    switch (source.failure()) {
+        case StreamOutcome::Done:
+            break;
+        case StreamOutcome::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
+        case StreamOutcome::TooLong:
+            return {VerificationStatus::FileError, kTooLarge};
+        case StreamOutcome::ReadError:
+        case StreamOutcome::Refused:
+            return {VerificationStatus::FileError, kReadFailed};
     }
     if (result.outcome == OpenPgp::Outcome::Damaged) return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
     // A verdict stands only on the whole file, unchanged.
     if (result.outcome != OpenPgp::Outcome::AnotherKey) {
-        if (source.outcome() != StreamOutcome::Done) return {VerificationStatus::FileError, kReadFailed};
+        if (!source.readWhole()) return {VerificationStatus::FileError, kReadFailed};
         if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
     }
 
