@@ -98,11 +98,17 @@ def warm(path):
             pass
 
 
+def setting_up(prefix):
+    """The timed runs per command (QV_BENCH_RUNS), a new work folder (in
+    QV_BENCH_DIR) named with prefix, and the path of the 1 GiB file in it."""
+    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "7")))
+    workdir = tempfile.mkdtemp(prefix=prefix, dir=os.environ.get("QV_BENCH_DIR", "/var/tmp"))
+    return runs, workdir, os.path.join(workdir, "data-1gib")
+
+
 def main():
     qv, peak_rss = sys.argv[1], sys.argv[2]
-    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "7")))
-    workdir = tempfile.mkdtemp(prefix="qv-bench-", dir=os.environ.get("QV_BENCH_DIR", "/var/tmp"))
-    data = os.path.join(workdir, "data-1gib")
+    runs, workdir, data = setting_up("qv-bench-")
     try:
         print(f"# qv-verify benchmark: 1 GiB file in the page cache, {runs} alternating runs per tool;")
         print("# times in seconds: median (lowest-highest); ratios and rates from the medians")

@@ -8,9 +8,8 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 
-from bench import ALGORITHMS, GIB, make_file, run, timed_alternating, warm
+from bench import ALGORITHMS, GIB, make_file, run, setting_up, timed_alternating, warm
 
 
 def frames_asked(qv_progress, algo, data):
@@ -21,9 +20,7 @@ def frames_asked(qv_progress, algo, data):
 
 def main():
     qv_progress = sys.argv[1]
-    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "7")))
-    workdir = tempfile.mkdtemp(prefix="qv-bench-progress-", dir=os.environ.get("QV_BENCH_DIR", "/var/tmp"))
-    data = os.path.join(workdir, "data-1gib")
+    runs, workdir, data = setting_up("qv-bench-progress-")
     try:
         cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
                     if line.startswith("model name")), "unknown CPU")

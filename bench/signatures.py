@@ -9,9 +9,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from bench import GIB, make_file, run, timed_alternating, warm
+from bench import GIB, make_file, run, setting_up, timed_alternating, warm
 
 # OpenPGP hashes: gpg's --digest-algo name, qv-verify's digest name.
 OPENPGP_HASHES = [("SHA256", "SHA256"), ("SHA512", "SHA512")]
@@ -115,9 +114,7 @@ def minisign(qv, workdir, data, runs):
 
 def main():
     qv = sys.argv[1]
-    runs = max(5, int(os.environ.get("QV_BENCH_RUNS", "7")))
-    workdir = tempfile.mkdtemp(prefix="qv-bench-signatures-", dir=os.environ.get("QV_BENCH_DIR", "/var/tmp"))
-    data = os.path.join(workdir, "data-1gib")
+    runs, workdir, data = setting_up("qv-bench-signatures-")
     try:
         print(f"# qv-verify sig against the signers' tools: 1 GiB file in the page cache, {runs} alternating runs "
               "per tool;")
