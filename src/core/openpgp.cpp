@@ -167,14 +167,29 @@ bool isRevoked(rnp_key_handle_t key) {
     return key != nullptr && rnp_key_is_revoked(key, &revoked) == RNP_SUCCESS && revoked;
 }
 
-// How one signature went, from worst to best: a file's outcome is its worst
-// signature's, among those made by keys of the key file.
-enum class Judged { Bad, Revoked, Expired, SignatureExpired, HashRefused, Failed, Good, NotOurKey };
-
-struct Judgement {
-    Judged judged = Judged::Failed;
-    OpenPgp::Result about;
-};
+// How bad an outcome is, for a file of several signatures: its outcome is
+// its worst signature's, among those made by keys of the key file; those
+// made by other keys count only when there are no others.
+int severity(OpenPgp::Outcome outcome) {
+    switch (outcome) {
+        case OpenPgp::Outcome::Invalid:
+            return 0;
+        case OpenPgp::Outcome::KeyRevoked:
+            return 1;
+        case OpenPgp::Outcome::KeyExpired:
+            return 2;
+        case OpenPgp::Outcome::SignatureExpired:
+            return 3;
+        case OpenPgp::Outcome::HashRefused:
+            return 4;
+        case OpenPgp::Outcome::Valid:
+            return 6;
+        case OpenPgp::Outcome::AnotherKey:
+            return 7;
+        default:  // Failed; no signature is judged Damaged or KeyUnusable
+            return 5;
+    }
+}
 
 // Who made the signature: the key of the key file that did, or, for one
 // made by another key, what the signature itself names.
@@ -201,15 +216,15 @@ void nameSigner(rnp_ffi_t ffi, rnp_op_verify_signature_t signature, rnp_key_hand
 // time; what it cannot tell apart for a refused signature (a revoked or
 // expired key, a hash it no longer accepts, changed bytes), the key and the
 // signature's own fields do.
-Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
-    Judgement out;
+OpenPgp::Result judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
+    OpenPgp::Result out;
     const rnp_result_t status = rnp_op_verify_signature_get_status(signature);
     rnp_key_handle_t found = nullptr;
     KeyHandle key;
     if (rnp_op_verify_signature_get_key(signature, &found) == RNP_SUCCESS) key.reset(found);
-    nameSigner(ffi, signature, key.get(), out.about);
+    nameSigner(ffi, signature, key.get(), out);
     if (status == RNP_ERROR_KEY_NOT_FOUND || !key) {
-        out.judged = status == RNP_ERROR_KEY_NOT_FOUND ? Judged::NotOurKey : Judged::Failed;
+        out.outcome = status == RNP_ERROR_KEY_NOT_FOUND ? OpenPgp::Outcome::AnotherKey : OpenPgp::Outcome::Failed;
         return out;
     }
 
@@ -224,66 +239,44 @@ Judgement judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
     const bool knowsValidity = rnp_key_valid_till64(key.get(), &validTill) == RNP_SUCCESS;
     if (!knowsValidity || validTill < created) {
         if (isRevoked(key.get()) || isRevoked(primaryOf(ffi, key.get()).get())) {
-            out.judged = Judged::Revoked;
+            out.outcome = OpenPgp::Outcome::KeyRevoked;
         } else if (knowsValidity && validTill != 0) {
-            out.judged = Judged::Expired;
+            out.outcome = OpenPgp::Outcome::KeyExpired;
         } else {
             // Never valid (a subkey without a valid binding): no signer at
             // all, and the user ID of the primary key it claims is not its
             // own to show.
-            out.judged = Judged::Bad;
-            out.about.userId.clear();
+            out.outcome = OpenPgp::Outcome::Invalid;
+            out.userId.clear();
         }
         return out;
     }
 
     switch (status) {
         case RNP_SUCCESS:
-            out.judged = Judged::Good;
+            out.outcome = OpenPgp::Outcome::Valid;
             return out;
         case RNP_ERROR_SIGNATURE_EXPIRED:
-            out.judged = Judged::SignatureExpired;
+            out.outcome = OpenPgp::Outcome::SignatureExpired;
             return out;
         case RNP_ERROR_SIGNATURE_INVALID:
             break;
         default:
-            out.judged = Judged::Failed;
+            out.outcome = OpenPgp::Outcome::Failed;
             return out;
     }
     // Refused by a key that could sign: a hash the library no longer
     // accepts at the signature's time, or bytes that changed.
-    out.about.hash = textFrom([&](char** text) { return rnp_op_verify_signature_get_hash(signature, text); });
+    out.hash = textFrom([&](char** text) { return rnp_op_verify_signature_get_hash(signature, text); });
     uint32_t flags = RNP_SECURITY_VERIFY_DATA;
     uint32_t level = RNP_SECURITY_DEFAULT;
     const bool hashRefused =
-        !out.about.hash.empty() &&
-        rnp_get_security_rule(ffi, RNP_FEATURE_HASH_ALG, out.about.hash.c_str(), created, &flags, nullptr, &level) ==
+        !out.hash.empty() &&
+        rnp_get_security_rule(ffi, RNP_FEATURE_HASH_ALG, out.hash.c_str(), created, &flags, nullptr, &level) ==
             RNP_SUCCESS &&
         level < RNP_SECURITY_DEFAULT;
-    out.judged = hashRefused ? Judged::HashRefused : Judged::Bad;
+    out.outcome = hashRefused ? OpenPgp::Outcome::HashRefused : OpenPgp::Outcome::Invalid;
     return out;
-}
-
-OpenPgp::Outcome outcomeOf(Judged judged) {
-    switch (judged) {
-        case Judged::Bad:
-            return OpenPgp::Outcome::Invalid;
-        case Judged::Revoked:
-            return OpenPgp::Outcome::KeyRevoked;
-        case Judged::Expired:
-            return OpenPgp::Outcome::KeyExpired;
-        case Judged::SignatureExpired:
-            return OpenPgp::Outcome::SignatureExpired;
-        case Judged::HashRefused:
-            return OpenPgp::Outcome::HashRefused;
-        case Judged::Failed:
-            return OpenPgp::Outcome::Failed;
-        case Judged::Good:
-            return OpenPgp::Outcome::Valid;
-        case Judged::NotOurKey:
-            return OpenPgp::Outcome::AnotherKey;
-    }
-    return OpenPgp::Outcome::Failed;
 }
 
 }  // namespace
@@ -348,16 +341,12 @@ Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsig
 
     // The worst signature by a key of the key file decides; with none, the
     // first signature names the key to look for.
-    Judgement worst;
-    worst.judged = Judged::NotOurKey;
     for (size_t i = 0; i < count; ++i) {
         rnp_op_verify_signature_t signature = nullptr;
-        if (rnp_op_verify_get_signature_at(op.get(), i, &signature) != RNP_SUCCESS) return result;
-        Judgement judged = judge(ffi.get(), signature);
-        if (i == 0 || judged.judged < worst.judged) worst = std::move(judged);
+        if (rnp_op_verify_get_signature_at(op.get(), i, &signature) != RNP_SUCCESS) return Result{};
+        Result judged = judge(ffi.get(), signature);
+        if (i == 0 || severity(judged.outcome) < severity(result.outcome)) result = std::move(judged);
     }
-    result = std::move(worst.about);
-    result.outcome = outcomeOf(worst.judged);
     return result;
 }
 
