@@ -8,19 +8,19 @@
 #include "minisign.h"
 #include "openpgp.h"
 #include "owned.h"
+#include "piece_relay.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <new>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr size_t kPieceSize = 1048576;                    // 1 MiB
 constexpr uint64_t kHashSizeLimit = 64424509440ULL;       // 60 GiB
 constexpr uint64_t kSignedDataLimit = 10737418240ULL;     // 10 GiB
 constexpr uint64_t kSignatureFileLimit = 1048576;         // far above any real signature
@@ -76,19 +76,6 @@ struct ErrorQueueCleaner {
     ~ErrorQueueCleaner() { ERR_clear_error(); }
 };
 
-// The piece buffer starts on a page boundary: the kernel copies from the page
-// cache into an aligned destination far faster than into one 16 bytes past a
-// page, which is where a plain allocation of 1 MiB lands.
-constexpr std::align_val_t kPieceAlignment{4096};
-struct PieceFree {
-    void operator()(unsigned char* piece) const { ::operator delete(piece, kPieceAlignment); }
-};
-using PieceBuffer = std::unique_ptr<unsigned char, PieceFree>;
-
-PieceBuffer newPieceBuffer() {
-    return PieceBuffer(static_cast<unsigned char*>(::operator new(kPieceSize, kPieceAlignment, std::nothrow)));
-}
-
 // The caller's progress, told about the reading of the data file and asked
 // whether to go on: between pieces, and while a read waits. Without a caller
 // nothing is asked, and reads are left to wait undisturbed.
@@ -127,25 +114,51 @@ private:
 
 enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
 
-// Feeds the file to update() in 1 MiB pieces through the one buffer. The end of
-// the file ends the loop; a read error, a refused piece, or more than limit
-// bytes (a file that grew after it was measured) end it as a failure, and a
-// stop asked for through watch ends it as Cancelled.
-template <typename Update>
-StreamOutcome streamFile(platform::InputFile& file, unsigned char* buffer, uint64_t limit, Watch& watch,
-                         Update update) {
+// Reads the file into the relay's pieces, in order, once the work asks for
+// the first. The end of the file closes the relay at its end and gives Done;
+// a read error, or more than limit bytes (a file that grew after it was
+// measured), end the reading as a failure, and a stop asked for through
+// watch as Cancelled. Refused: the work ended, and takes no more.
+StreamOutcome readPieces(PieceRelay& relay, platform::InputFile& file, uint64_t limit, Watch& watch) {
+    if (!relay.wanted()) return StreamOutcome::Refused;
     if (!watch.start()) return StreamOutcome::Cancelled;
     uint64_t total = 0;
     for (;;) {
-        const long long n = file.readPiece(buffer, kPieceSize, watch.readWait());
+        unsigned char* piece = relay.freePiece();
+        if (piece == nullptr) return StreamOutcome::Refused;
+        const long long n = file.readPiece(piece, PieceRelay::kPieceSize, watch.readWait());
         if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
         if (n < 0) return StreamOutcome::ReadError;
         total += static_cast<uint64_t>(n);
         if (total > limit) return StreamOutcome::TooLong;
-        if (n > 0 && !update(buffer, static_cast<size_t>(n))) return StreamOutcome::Refused;
-        if (static_cast<size_t>(n) < kPieceSize) return StreamOutcome::Done;
+        if (n > 0) relay.hand(static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < PieceRelay::kPieceSize) {
+            relay.close(true);
+            return StreamOutcome::Done;
+        }
         if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
     }
+}
+
+// Feeds the whole file to update(), on the relay's second thread while the
+// next piece is read on this one. Refused when update() refused a piece; a
+// relay that could not start is a file that could not be read.
+template <typename Update>
+StreamOutcome streamFile(platform::InputFile& file, uint64_t limit, Watch& watch, Update update) {
+    bool allTaken = false;  // the work's, read once finish() has waited for it
+    PieceRelay relay([&update, &allTaken](PieceRelay& self) {
+        const unsigned char* piece = nullptr;
+        size_t length = 0;
+        while (self.take(piece, length)) {
+            if (!update(piece, length)) return;
+        }
+        allTaken = self.reachedEnd();
+    });
+    if (!relay.started()) return StreamOutcome::ReadError;
+    const StreamOutcome read = readPieces(relay, file, limit, watch);
+    relay.finish();
+    if (read == StreamOutcome::Done && !allTaken) return StreamOutcome::Refused;
+    return read;
 }
 
 std::string toHex(const unsigned char* bytes, size_t length) {
@@ -220,9 +233,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     // is shown and a stop is heard. OpenSSL's one call then reads the mapping
     // from the page cache.
     if (watch.readWait() != nullptr) {
-        PieceBuffer buffer = newPieceBuffer();
-        if (!buffer) return {VerificationStatus::FileError, kReadFailed};
-        switch (streamFile(file, buffer.get(), size, watch, [](const unsigned char*, size_t) { return true; })) {
+        switch (streamFile(file, size, watch, [](const unsigned char*, size_t) { return true; })) {
             case StreamOutcome::Done:
                 break;
             case StreamOutcome::Cancelled:
@@ -272,8 +283,6 @@ HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit,
                     const std::string& path, unsigned char* value, unsigned int& length) {
     MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
-    PieceBuffer buffer = newPieceBuffer();
-    if (!buffer) return HashRead::Failed;
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
@@ -282,7 +291,7 @@ HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit,
     EVP_MD_CTX* c = ctx.get();
     Watch watch(progress, size);
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), limit, watch, [c](const unsigned char* piece, size_t pieceLength) {
+        streamFile(file, limit, watch, [c](const unsigned char* piece, size_t pieceLength) {
             return EVP_DigestUpdate(c, piece, pieceLength) == 1;
         });
     switch (streamed) {
@@ -357,11 +366,9 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
     Watch watch(progress, size);
     if (verifiesInOneShot(key)) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
 
-    PieceBuffer buffer = newPieceBuffer();
-    if (!buffer) return {VerificationStatus::FileError, kReadFailed};
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
-        streamFile(file, buffer.get(), gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
+        streamFile(file, gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestVerifyUpdate(c, piece, length) == 1;
         });
     switch (streamed) {
@@ -425,52 +432,39 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     return out;
 }
 
-// The data file as the OpenPGP library reads it: through the same reader,
-// limit and progress as every other check, in the pieces the library asks
-// for. How the reading ended is kept for the engine to judge, whatever the
-// library makes of a failed read.
-class FileSource : public OpenPgp::DataSource {
+// The data file as the OpenPGP library reads it, on the relay's second
+// thread: the pieces the engine read, cut to the lengths the library asks
+// for. Whether the library took the file to its end is kept for the engine.
+class RelaySource : public OpenPgp::DataSource {
 public:
-    FileSource(platform::InputFile& file, Watch& watch, uint64_t limit) : file_(file), watch_(watch), limit_(limit) {}
+    explicit RelaySource(PieceRelay& relay) : relay_(relay) {}
 
     bool read(unsigned char* buffer, size_t length, size_t& got) override {
         got = 0;
-        if (outcome_ != StreamOutcome::Done) return false;
-        if (ended_ || length == 0) return true;
-        if (!started_) {
-            started_ = true;
-            if (!watch_.start()) return fail(StreamOutcome::Cancelled);
+        if (length == 0 || ended_) return true;
+        if (offset_ == length_) {
+            offset_ = length_ = 0;
+            if (!relay_.take(piece_, length_)) {
+                // Closed: at the file's end, or because its reading failed.
+                if (!relay_.reachedEnd()) return false;
+                ended_ = true;
+                return true;
+            }
         }
-        const long long n = file_.readPiece(buffer, length, watch_.readWait());
-        if (n == platform::kReadGivenUp) return fail(StreamOutcome::Cancelled);
-        if (n < 0) return fail(StreamOutcome::ReadError);
-        total_ += static_cast<uint64_t>(n);
-        if (total_ > limit_) return fail(StreamOutcome::TooLong);
-        // readPiece fills the buffer unless the file ends.
-        if (static_cast<size_t>(n) < length) ended_ = true;
-        if (n > 0 && !watch_.advance(static_cast<uint64_t>(n))) return fail(StreamOutcome::Cancelled);
-        got = static_cast<size_t>(n);
+        got = std::min(length, length_ - offset_);
+        std::memcpy(buffer, piece_ + offset_, got);
+        offset_ += got;
         return true;
     }
 
-    // How a read failed or was stopped; Done while none has.
-    StreamOutcome failure() const { return outcome_; }
-    // Read to its end without a failure.
-    bool readWhole() const { return ended_ && outcome_ == StreamOutcome::Done; }
+    bool readWhole() const { return ended_; }
 
 private:
-    bool fail(StreamOutcome outcome) {
-        outcome_ = outcome;
-        return false;
-    }
-
-    platform::InputFile& file_;
-    Watch& watch_;
-    uint64_t limit_;
-    uint64_t total_ = 0;
-    bool started_ = false;
+    PieceRelay& relay_;
+    const unsigned char* piece_ = nullptr;
+    size_t length_ = 0;
+    size_t offset_ = 0;
     bool ended_ = false;
-    StreamOutcome outcome_ = StreamOutcome::Done;
 };
 
 // The signer line for an OpenPGP verdict: the key that made the signature,
@@ -496,28 +490,39 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     if (!file.state(before) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
+    // The library checks on the relay's second thread, while the engine
+    // reads the data on this one.
     Watch watch(progress, size);
-    FileSource source(file, watch, gSignedReadLimit);
-    const OpenPgp::Result result = OpenPgp::verify(keyText, signature, source);
+    OpenPgp::Result result;
+    bool readWhole = false;
+    PieceRelay relay([&keyText, &signature, &result, &readWhole](PieceRelay& self) {
+        RelaySource source(self);
+        result = OpenPgp::verify(keyText, signature, source);
+        readWhole = source.readWhole();
+    });
+    if (!relay.started()) return {VerificationStatus::FileError, kReadFailed};
+    const StreamOutcome read = readPieces(relay, file, gSignedReadLimit, watch);
+    relay.finish();
+
     // The keys are read before the data.
     if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed};
     // A read that failed or was stopped comes next: whatever the library
     // made of the signatures then (none read, say) is about part of a file.
-    switch (source.failure()) {
+    switch (read) {
         case StreamOutcome::Done:
+        case StreamOutcome::Refused:  // the library had its answer, and read no further
             break;
         case StreamOutcome::Cancelled:
             return {VerificationStatus::Cancelled, kCancelled};
         case StreamOutcome::TooLong:
             return {VerificationStatus::FileError, kTooLarge};
         case StreamOutcome::ReadError:
-        case StreamOutcome::Refused:
             return {VerificationStatus::FileError, kReadFailed};
     }
     if (result.outcome == OpenPgp::Outcome::Damaged) return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
     // A verdict stands only on the whole file, unchanged.
     if (result.outcome != OpenPgp::Outcome::AnotherKey) {
-        if (!source.readWhole()) return {VerificationStatus::FileError, kReadFailed};
+        if (!readWhole) return {VerificationStatus::FileError, kReadFailed};
         if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
     }
 
