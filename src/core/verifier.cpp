@@ -276,25 +276,18 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
 
 enum class HashRead { Done, Failed, TooLong, Changed, Cancelled };
 
-// The open file's digest through md into value, read from one unchanged
-// file of at most limit bytes; Changed when its state differs after the last
-// byte, and Cancelled when a stop was asked for through progress.
-HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit, Verifier::Progress* progress,
-                    const std::string& path, unsigned char* value, unsigned int& length) {
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
-
+// Reads the open file through update(): one unchanged file of at most limit
+// bytes. Changed when its state differs after the last byte, and Cancelled
+// when a stop was asked for through progress.
+template <typename Update>
+HashRead readThrough(platform::InputFile& file, uint64_t limit, Verifier::Progress* progress,
+                     const std::string& path, Update update) {
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
     uint64_t size = 0;
     if (!file.state(before) || !file.size(size)) return HashRead::Failed;
-    EVP_MD_CTX* c = ctx.get();
     Watch watch(progress, size);
-    const StreamOutcome streamed =
-        streamFile(file, limit, watch, [c](const unsigned char* piece, size_t pieceLength) {
-            return EVP_DigestUpdate(c, piece, pieceLength) == 1;
-        });
-    switch (streamed) {
+    switch (streamFile(file, limit, watch, update)) {
         case StreamOutcome::Done:
             break;
         case StreamOutcome::Cancelled:
@@ -305,7 +298,19 @@ HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit,
         case StreamOutcome::Refused:
             return HashRead::Failed;
     }
-    if (changedSince(file, before)) return HashRead::Changed;
+    return changedSince(file, before) ? HashRead::Changed : HashRead::Done;
+}
+
+// The open file's digest through md into value, as readThrough reads it.
+HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit, Verifier::Progress* progress,
+                    const std::string& path, unsigned char* value, unsigned int& length) {
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
+    EVP_MD_CTX* c = ctx.get();
+    const HashRead read = readThrough(file, limit, progress, path, [c](const unsigned char* piece, size_t length) {
+        return EVP_DigestUpdate(c, piece, length) == 1;
+    });
+    if (read != HashRead::Done) return read;
     return EVP_DigestFinal_ex(c, value, &length) == 1 ? HashRead::Done : HashRead::Failed;
 }
 
