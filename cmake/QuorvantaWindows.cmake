@@ -45,6 +45,15 @@ set_target_properties(PkgConfig::RNP PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS RNP_STATIC
   INTERFACE_LINK_LIBRARIES "json-c::json-c;BZip2::BZip2;ZLIB::ZLIB;OpenSSL::Crypto")
 
+# Static libsodium (minisign's BLAKE2b-512) under the Linux build's
+# pkg-config name; its headers declare its functions for a DLL unless
+# SODIUM_STATIC says it is linked in.
+add_library(PkgConfig::SODIUM STATIC IMPORTED)
+set_target_properties(PkgConfig::SODIUM PROPERTIES
+  IMPORTED_LOCATION ${QV_WIN}/libsodium/lib/libsodium.a
+  INTERFACE_INCLUDE_DIRECTORIES ${QV_WIN}/libsodium/include
+  INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+
 add_library(PkgConfig::IMGUI STATIC IMPORTED)
 set_target_properties(PkgConfig::IMGUI PROPERTIES
   IMPORTED_LOCATION ${QV_WIN}/imgui/lib/libimgui.a

@@ -2,7 +2,8 @@
 # Cross-builds the Windows program's libraries from Debian's own source
 # packages: SDL2 and OpenSSL as static libraries, Dear ImGui's core and its
 # SDL2 and OpenGL3 back ends, librnp (OpenPGP) with the zlib, bzip2 and json-c
-# it needs, all static, and GoogleTest for the tests. Everything lands
+# it needs, libsodium (minisign's BLAKE2b-512), all static, and GoogleTest for
+# the tests. Everything lands
 # in a cache outside the clone, one folder per source version, and is reused
 # when present. Prints the folder of the built libraries (the prefix) last.
 #
@@ -145,9 +146,12 @@ pick_source json-c "0.16"
 jsonc_version="$picked"
 pick_source rnp "0.16.3"
 rnp_version="$picked"
+pick_source libsodium "1.0.18"
+sodium_version="$picked"
 gtest_version="$(dpkg-query -W -f='${Version}' googletest)"
 log "libsdl2 $sdl_version, openssl $openssl_version, imgui $imgui_version, googletest $gtest_version," \
-    "rnp $rnp_version, zlib $zlib_version, bzip2 $bzip2_version, json-c $jsonc_version"
+    "rnp $rnp_version, zlib $zlib_version, bzip2 $bzip2_version, json-c $jsonc_version," \
+    "libsodium $sodium_version"
 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
@@ -289,6 +293,25 @@ build_rnp() {
   cmake --install "$1/build" --component development >/dev/null
 }
 
+# libsodium, static. Debian's source package is its git tree, without the
+# configure script: as Debian's own build does, autoreconf makes it, in a
+# copy of the tree so the cached one stays as unpacked. Its configure finds
+# which instruction sets the compiler can target and builds the SSSE3, AVX2
+# and AVX-512 forms of BLAKE2b beside the plain one; sodium_init() picks one
+# from the processor at run time. No -march: the program runs on any x86-64
+# processor.
+build_sodium() {
+  cp -a "$cache/src/libsodium-$sodium_version" "$1/src"
+  (
+    cd "$1/src"
+    autoreconf -fi >"$1/autoreconf.log" 2>&1
+    ./configure --host=$triplet \
+      CC=$triplet-gcc-posix AR=$triplet-gcc-ar-posix RANLIB=$triplet-gcc-ranlib-posix \
+      --enable-static --disable-shared --prefix="$1/prefix" >"$1/configure.log"
+    make -j"$jobs" install >"$1/build.log" 2>&1
+  )
+}
+
 # From Debian's googletest sources in /usr/src.
 build_googletest() {
   cmake -S /usr/src/googletest -B "$1/build" -G Ninja \
@@ -315,12 +338,15 @@ build_once "$jsonc_dir" "json-c (static)" build_jsonc
 # Its folder carries the versions of the four libraries it is built on.
 rnp_dir="$cache/rnp-$rnp_version-openssl-$openssl_version-zlib-$zlib_version-bzip2-$bzip2_version-json-c-$jsonc_version"
 build_once "$rnp_dir" "librnp (static)" build_rnp
+sodium_dir="$cache/libsodium-$sodium_version"
+build_once "$sodium_dir" "libsodium (static)" build_sodium
 gtest_dir="$cache/googletest-$gtest_version"
 build_once "$gtest_dir" "GoogleTest" build_googletest
 
 # One prefix that the program's build searches: links to the folders above.
 prefix="$cache/prefix-sdl2-$sdl_version-openssl-$openssl_version-imgui-$imgui_version-gtest-$gtest_version"
 prefix+="-rnp-$rnp_version-zlib-$zlib_version-bzip2-$bzip2_version-json-c-$jsonc_version"
+prefix+="-libsodium-$sodium_version"
 if [ ! -d "$prefix" ]; then
   mkdir -p "$prefix.new"
   ln -sfn "$sdl_dir/prefix" "$prefix.new/sdl2"
@@ -332,6 +358,7 @@ if [ ! -d "$prefix" ]; then
   ln -sfn "$zlib_dir/prefix" "$prefix.new/zlib"
   ln -sfn "$bzip2_dir/prefix" "$prefix.new/bzip2"
   ln -sfn "$jsonc_dir/prefix" "$prefix.new/json-c"
+  ln -sfn "$sodium_dir/prefix" "$prefix.new/libsodium"
   mv "$prefix.new" "$prefix"
 fi
 echo "$prefix"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev openssl librnp-dev
+  libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev openssl librnp-dev libsodium-dev
   python3-glad libgtest-dev
   libgl1-mesa-dri libgl-dev mesa-utils
   xvfb xdotool xclip x11-utils imagemagick zenity python3 python3-xlib

@@ -36,6 +36,8 @@ PROGRAMS = [
     # The Windows stage: wine, the cross tools and the resource readers.
     ("wine", WINDOWS), ("wineserver", WINDOWS), ("x86_64-w64-mingw32-gcc-posix", WINDOWS),
     ("x86_64-w64-mingw32-objdump", WINDOWS), ("wrestool", WINDOWS), ("rsvg-convert", WINDOWS),
+    # libsodium's configure script, made from its source package.
+    ("autoreconf", WINDOWS), ("libtoolize", WINDOWS),
 ]
 
 
