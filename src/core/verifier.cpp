@@ -1,6 +1,7 @@
 #include "verifier.h"
 #include "verifier_seam.h"
 
+#include "blake2b.h"
 #include "digests.h"
 #include "file_map.h"
 #include "file_utils.h"
@@ -414,14 +415,20 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
         const std::vector<unsigned char> bytes(signature.signature.begin(), signature.signature.end());
         out = checkBytes(file, key.get(), bytes, path, progress);
     } else {
-        unsigned char hash[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        const HashRead read = digestFile(file, EVP_blake2b512(), gSignedReadLimit, progress, path, hash, length);
+        // minisign's own BLAKE2b (libsodium's), well ahead of OpenSSL's.
+        Blake2b::Stream blake2b;
+        if (!blake2b.ok()) return out;
+        const HashRead read = readThrough(file, gSignedReadLimit, progress, path,
+                                          [&blake2b](const unsigned char* piece, size_t length) {
+                                              blake2b.update(piece, length);
+                                              return true;
+                                          });
         if (read != HashRead::Done) return digestNotHad(read);
+        const Blake2b::Digest hash = blake2b.finish();
         MdCtx ctx(EVP_MD_CTX_new());
         if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return out;
-        out = verdict(
-            EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash, length));
+        out = verdict(EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash.data(),
+                                       hash.size()));
     }
     if (out.status == VerificationStatus::Success && !Minisign::trustedCommentHolds(signature, key.get())) {
         out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};

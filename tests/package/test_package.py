@@ -169,10 +169,11 @@ class Package(unittest.TestCase):
                      if run("dpkg-query", "-W", a).returncode == 0 or run("apt-cache", "show", a).returncode == 0]
             with self.subTest(depends=group):
                 self.assertTrue(known, f"no Debian package is named by {group!r}")
-        # The libraries the program links (dpkg-shlibdeps ran; librnp0 so that
-        # Debian's security updates to OpenPGP reach it), and libGL,
+        # The libraries the program links (dpkg-shlibdeps ran; librnp0 and
+        # libsodium23 so that Debian's security updates to OpenPGP and to
+        # minisign's BLAKE2b reach it), and libGL,
         # which SDL opens at run time and no linked library names.
-        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "librnp0", "libstdc++6", "libgl1"]:
+        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "librnp0", "libsodium23", "libstdc++6", "libgl1"]:
             with self.subTest(needed=needed):
                 self.assertIn(needed, names)
         # Browse runs zenity, or kdialog where zenity is missing: one group
