@@ -18,9 +18,10 @@
 // is refused exactly when OpenSSL cannot read it, and "valid" comes exactly
 // when OpenSSL says the signature verifies.
 //
-// A signature that reads whole as minisign's or signify's must instead get
-// the sentence that the kinds differ; a whole key of theirs is left to
-// fuzz_minisign.
+// A signature that reads whole as minisign's, signify's or OpenPGP's must
+// instead get the sentence that the kinds differ; a whole minisign key is
+// left to fuzz_minisign, and a key that starts like an OpenPGP key to
+// fuzz_openpgp.
 //
 // OpenSSL is not instrumented, so its key decoders are invisible to the
 // fuzzer's coverage: an RSA key and a DSA key take the same path through the
@@ -30,6 +31,7 @@
 
 #include "fuzz_temp_dir.h"
 #include "minisign.h"
+#include "openpgp.h"
 #include "owned.h"
 #include "verifier.h"
 
@@ -159,16 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     writeWholeFile(gDataPath, data.data, data.size);
     writeWholeFile(gSigPath, sig.data, sig.size);
 
-    // A whole minisign or signify key takes their own path, which
-    // fuzz_minisign covers; a whole signature of theirs goes with no PEM key.
+    // A whole minisign or signify key, or one that starts like an OpenPGP
+    // key, takes its own path, which fuzz_minisign and fuzz_openpgp cover; a
+    // whole signature of theirs goes with no PEM key.
+    const std::vector<unsigned char> keyFile(keyText.begin(), keyText.end());
     Minisign::PublicKey minisignKey;
-    if (Minisign::readPublicKey(std::vector<unsigned char>(keyText.begin(), keyText.end()), minisignKey) ==
-        Minisign::Read::Done) {
-        return -1;
-    }
+    if (Minisign::readPublicKey(keyFile, minisignKey) == Minisign::Read::Done) return -1;
+    if (OpenPgp::looksLikeKey(keyFile)) return -1;
+    const std::vector<unsigned char> signatureFile(sig.data, sig.data + sig.size);
     Minisign::Signature minisignSignature;
-    const bool minisignSigned = Minisign::readSignature(std::vector<unsigned char>(sig.data, sig.data + sig.size),
-                                                        minisignSignature) == Minisign::Read::Done;
+    const bool otherKindSigned = Minisign::readSignature(signatureFile, minisignSignature) == Minisign::Read::Done ||
+                                 OpenPgp::readSignature(signatureFile) == OpenPgp::Read::Done;
 
     const VerificationOutput out = Verifier::verifySignature(gDataPath, gSigPath, gKeyPath);
     ERR_clear_error();
@@ -176,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     ERR_clear_error();
 
     using S = VerificationStatus;
-    if (minisignSigned && want.verdict != Reference::KeyRefused) {
-        if (out.status != S::KindsDiffer) fail(out, "a PEM key with a minisign signature, yet no word of their kinds");
+    if (otherKindSigned && want.verdict != Reference::KeyRefused) {
+        if (out.status != S::KindsDiffer) fail(out, "a PEM key with another kind's signature, yet no word of their kinds");
         return 0;
     }
     const bool keyRefused = out.status == S::CryptoError && out.message == "Failed to load public key.";
