@@ -316,11 +316,13 @@ Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsig
     {
         Input keys = memoryInput(keyFile);
         char* imported = nullptr;
-        if (!keys || rnp_import_keys(ffi.get(), keys.get(), RNP_LOAD_SAVE_PUBLIC_KEYS, &imported) != RNP_SUCCESS) {
+        const bool importedKeys =
+            keys && rnp_import_keys(ffi.get(), keys.get(), RNP_LOAD_SAVE_PUBLIC_KEYS, &imported) == RNP_SUCCESS;
+        Text report(imported);  // what was imported, as JSON; not needed here
+        if (!importedKeys) {
             result.outcome = Outcome::KeyUnusable;
             return result;
         }
-        rnp_buffer_destroy(imported);
         size_t count = 0;
         if (rnp_get_public_key_count(ffi.get(), &count) != RNP_SUCCESS || count == 0) {
             result.outcome = Outcome::KeyUnusable;

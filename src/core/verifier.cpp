@@ -488,7 +488,7 @@ std::string openPgpSigner(const OpenPgp::Result& result) {
 }
 
 // An OpenPGP signature file with an OpenPGP key file. The library reads the
-// keys and signatures from memory and the data through FileSource; the
+// keys and signatures from memory and the data through RelaySource; the
 // verdict stands only when the whole, unchanged file was read.
 VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<unsigned char>& keyText,
                                 const std::vector<unsigned char>& signature, const std::string& path,
