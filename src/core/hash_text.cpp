@@ -1,6 +1,8 @@
 #include "hash_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "digests.h"
 
@@ -24,15 +26,6 @@ bool isNameCharacter(char c) {
 // paste of several lines, which is no single line at all.
 bool isOneLine(const std::string& name) { return name.find_first_of("\r\n") == std::string::npos; }
 
-int32_t rowNamedInLine(const std::string& name) {
-    for (int32_t k = 0; k < kDigestCount; ++k) {
-        for (const char* lineName : kDigests[k].lineNames) {
-            if (lineName != nullptr && name == lineName) return k;
-        }
-    }
-    return -1;
-}
-
 // coreutils marks a line whose name holds a backslash or a line break with a
 // leading backslash and writes those as "\\" and "\n" ("\r" in later versions).
 std::string unescapeName(const std::string& name) {
@@ -51,13 +44,38 @@ std::string unescapeName(const std::string& name) {
 struct Line {
     std::string digest;
     std::string name;
-    std::string algorithmName;  // "" for the GNU form, which names none
+    std::string algorithmName;  // "" for the forms that name none
+    bool grouped = false;
 };
+
+std::size_t nameLength(const std::string& text) {
+    std::size_t n = 0;
+    while (n < text.size() && isNameCharacter(text[n])) ++n;
+    return n;
+}
+
+bool isHexRun(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isHexDigit);
+}
+
+// The words of text between any whitespace, line ends included.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t start = text.find_first_not_of(kWhitespace);
+    while (start != std::string::npos) {
+        const std::size_t end = text.find_first_of(kWhitespace, start);
+        words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = text.find_first_not_of(kWhitespace, end);
+    }
+    return words;
+}
+
+// gpg --print-md writes two, four or eight digits to a group.
+bool isDigestGroup(const std::string& word) { return word.size() <= 8 && isHexRun(word); }
 
 // "SHA256 (NAME) = HEX" or "SHA2-256(NAME)= HEX".
 bool readTaggedLine(const std::string& body, Line& line) {
-    std::size_t n = 0;
-    while (n < body.size() && isNameCharacter(body[n])) ++n;
+    const std::size_t n = nameLength(body);
     if (n == 0) return false;
     const bool bsd = body.compare(n, 2, " (") == 0;
     if (!bsd && body.compare(n, 1, "(") != 0) return false;
@@ -83,6 +101,44 @@ bool readGnuLine(const std::string& body, Line& line) {
     return isOneLine(line.name);
 }
 
+// "sha256:HEX" or "SHA256: HEX": an algorithm's name, a colon, one run of
+// digits, and no file named.
+bool readPrefixedDigest(const std::string& body, Line& line) {
+    const std::size_t n = nameLength(body);
+    if (n == 0 || n == body.size() || body[n] != ':') return false;
+    const std::size_t digest = body.find_first_not_of(" \t", n + 1);
+    if (digest == std::string::npos || !isHexRun(body.substr(digest))) return false;
+    line.algorithmName = body.substr(0, n);
+    line.digest = body.substr(digest);
+    line.name.clear();
+    return true;
+}
+
+// "NAME: BA7816BF 8F01CFEA ..." or, for all algorithms at once, "NAME:
+// SHA256 = BA7816BF ...", as gpg --print-md prints them. The name ends at the
+// last colon of the first line (the groups hold none); the groups may go on
+// over the lines after it, and after a long name they start on the next one.
+bool readPrintMdLine(const std::string& body, Line& line) {
+    const std::size_t colon = body.rfind(':', body.find('\n'));
+    if (colon == std::string::npos || colon == 0) return false;
+    std::vector<std::string> words = wordsOf(body.substr(colon + 1));
+    std::string algorithmName;
+    if (words.size() >= 2 && words[1] == "=" && nameLength(words[0]) == words[0].size()) {
+        algorithmName = words[0];
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    std::string digest;
+    for (const std::string& word : words) {
+        if (!isDigestGroup(word)) return false;
+        digest += word;
+    }
+    line.name = body.substr(0, colon);
+    line.digest = digest;
+    line.algorithmName = algorithmName;
+    line.grouped = true;
+    return isOneLine(line.name);
+}
+
 }  // namespace
 
 int32_t detectHashAlgorithm(const char* text) {
@@ -101,25 +157,32 @@ bool isHexString(const char* text) {
 }
 
 PastedDigest readPastedDigest(const std::string& text) {
-    PastedDigest pasted;
     const std::size_t first = text.find_first_not_of(kWhitespace);
-    if (first == std::string::npos) {
+    if (first == std::string::npos) return readChecksumEntry("");
+    return readChecksumEntry(text.substr(first, text.find_last_not_of(kWhitespace) - first + 1));
+}
+
+PastedDigest readChecksumEntry(const std::string& entry) {
+    PastedDigest pasted;
+    if (entry.find_first_not_of(kWhitespace) == std::string::npos) {
         pasted.problem = HashTextProblem::Empty;
         return pasted;
     }
-    const std::string trimmed = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 
-    const bool escaped = trimmed[0] == '\\';
-    const std::string body = escaped ? trimmed.substr(1) : trimmed;
+    const bool escaped = entry[0] == '\\';
+    const std::string body = escaped ? entry.substr(1) : entry;
     Line line;
+    const bool read = readTaggedLine(body, line) || readGnuLine(body, line) ||
+                      (!escaped && (readPrefixedDigest(entry, line) || readPrintMdLine(entry, line)));
     bool namesAlgorithm = false;
-    if (readTaggedLine(body, line) || readGnuLine(body, line)) {
+    if (read) {
         pasted.digest = line.digest;
         pasted.fileName = escaped ? unescapeName(line.name) : line.name;
+        pasted.grouped = line.grouped;
         namesAlgorithm = !line.algorithmName.empty();
-        if (namesAlgorithm) pasted.namedAlgorithm = rowNamedInLine(line.algorithmName);
+        if (namesAlgorithm) pasted.namedAlgorithm = digestNamedInLine(line.algorithmName);
     } else {
-        pasted.digest = trimmed;
+        pasted.digest = entry;
     }
 
     // A line's name chooses the algorithm; a name the table lacks chooses
@@ -142,6 +205,11 @@ PastedDigest readPastedDigest(const std::string& text) {
         pasted.problem = HashTextProblem::UnknownLength;
     }
     return pasted;
+}
+
+bool isDigestGroupLine(const std::string& line) {
+    const std::vector<std::string> words = wordsOf(line);
+    return !words.empty() && std::all_of(words.begin(), words.end(), isDigestGroup);
 }
 
 const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm) {
