@@ -32,6 +32,28 @@ TEST(HashText, HexadecimalText) {
     }
 }
 
+// What a text is read as: the digest it holds, the algorithm and file its
+// line names, and what keeps it from being a digest.
+struct Reading {
+    const char* what;
+    std::string text;
+    std::string digest;
+    int32_t algorithm;
+    int32_t named;  // the row the line names
+    std::string fileName;
+    HashTextProblem problem;
+};
+
+void expectReadAs(const Reading& c) {
+    SCOPED_TRACE(c.what);
+    const PastedDigest p = readPastedDigest(c.text);
+    EXPECT_EQ(p.digest, c.digest);
+    EXPECT_EQ(p.algorithm, c.algorithm);
+    EXPECT_EQ(p.namedAlgorithm, c.named);
+    EXPECT_EQ(p.fileName, c.fileName);
+    EXPECT_EQ(static_cast<int>(p.problem), static_cast<int>(c.problem));
+}
+
 // Text as people paste it, each read to the digest it holds, the algorithm
 // and file its line names, and what keeps it from being a digest.
 TEST(PastedDigest, TextIsReadAsItsDigestAndLine) {
@@ -39,15 +61,7 @@ TEST(PastedDigest, TextIsReadAsItsDigestAndLine) {
     const std::string sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
     const std::string sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     const std::string sha512 = std::string(128, 'd');
-    const struct {
-        const char* what;
-        std::string text;
-        std::string digest;
-        int32_t algorithm;
-        int32_t named;  // the row a BSD or OpenSSL line names
-        std::string fileName;
-        HashTextProblem problem;
-    } cases[] = {
+    const Reading cases[] = {
         {"bare", sha256, sha256, 2, -1, "", HashTextProblem::None},
         {"trailing space", sha256 + " ", sha256, 2, -1, "", HashTextProblem::None},
         {"leading spaces and a tab", "  \t" + sha1, sha1, 1, -1, "", HashTextProblem::None},
@@ -82,15 +96,7 @@ TEST(PastedDigest, TextIsReadAsItsDigestAndLine) {
         {"OpenSSL 1.1 SHA256", "SHA256(abc.txt)= " + sha256, sha256, 2, 2, "abc.txt", HashTextProblem::None},
         {"OpenSSL SHA2-512", "SHA2-512(abc.txt)= " + sha512 + "\n", sha512, 3, 3, "abc.txt", HashTextProblem::None},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const PastedDigest p = readPastedDigest(c.text);
-        EXPECT_EQ(p.digest, c.digest);
-        EXPECT_EQ(p.algorithm, c.algorithm);
-        EXPECT_EQ(p.namedAlgorithm, c.named);
-        EXPECT_EQ(p.fileName, c.fileName);
-        EXPECT_EQ(static_cast<int>(p.problem), static_cast<int>(c.problem));
-    }
+    for (const Reading& c : cases) expectReadAs(c);
 }
 
 // The forms registries and gpg --print-md print, as the tools wrote them for
@@ -106,15 +112,7 @@ TEST(PastedDigest, RegistryAndPrintMdFormsAreReadAsDigestAndLine) {
         "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
         "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F";
     const std::string longName = "a very long file name for wrapping purposes-1.2.3.tar.gz";
-    const struct {
-        const char* what;
-        std::string text;
-        std::string digest;
-        int32_t algorithm;
-        int32_t named;
-        std::string fileName;
-        HashTextProblem problem;
-    } cases[] = {
+    const Reading cases[] = {
         {"registry", "sha256:" + sha256, sha256, 2, 2, "", HashTextProblem::None},
         {"registry, SHA-512", "sha512:" + sha512Upper, sha512Upper, 3, 3, "", HashTextProblem::None},
         {"Packages index", "SHA256: " + sha256, sha256, 2, 2, "", HashTextProblem::None},
@@ -159,15 +157,7 @@ TEST(PastedDigest, RegistryAndPrintMdFormsAreReadAsDigestAndLine) {
         {"print-md, a group not hexadecimal", "abc.txt: BA7816BF 8F01CFEG", "abc.txt: BA7816BF 8F01CFEG", -1, -1,
          "", HashTextProblem::NotHexadecimal},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const PastedDigest p = readPastedDigest(c.text);
-        EXPECT_EQ(p.digest, c.digest);
-        EXPECT_EQ(p.algorithm, c.algorithm);
-        EXPECT_EQ(p.namedAlgorithm, c.named);
-        EXPECT_EQ(p.fileName, c.fileName);
-        EXPECT_EQ(static_cast<int>(p.problem), static_cast<int>(c.problem));
-    }
+    for (const Reading& c : cases) expectReadAs(c);
 }
 
 // How gpg --print-md goes on after the line with the name, and what it never writes there.
