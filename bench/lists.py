@@ -2,8 +2,8 @@
 """What a checksum list adds to a digest: qv-verify list against qv-verify
 check with the same SHA-256 digest given directly, over a 1 GiB file in the
 page cache and over an empty file (where the list is nearly all the work),
-with a list of a publisher's size (40 lines) and one of the largest size
-read (16 MiB, about 190,000 lines), the file's line last in each. Run through
+with a list of a publisher's size (39 lines) and one of the largest size
+read (16 MiB, about 170,000 lines), the file's line last in each. Run through
 bench/run.sh lists."""
 
 import hashlib

@@ -18,7 +18,7 @@
 #               (under a minute)
 #   lists       qv-verify list against qv-verify check: what reading a
 #               checksum list adds to the digest of a 1 GiB file and of an
-#               empty one, for a list of 40 lines and one of 16 MiB (about
+#               empty one, for a list of 39 lines and one of 16 MiB (about
 #               two minutes)
 # Builds what each part needs first.
 #
