@@ -1,19 +1,16 @@
 #include "checksum_list.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
-#include <vector>
+
+#include "digests.h"
 
 namespace ChecksumList {
 namespace {
 
 // Windows editors may start a UTF-8 file with it; it is no part of the first line.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-struct ListLine {
-    uint64_t number;
-    PastedDigest digest;
-};
 
 // The list's lines one at a time, without their line ends ("\n" or "\r\n")
 // and without the blanks before them, numbered from 1 as an editor numbers
@@ -59,7 +56,10 @@ private:
 
 bool isComment(std::string_view line) { return line.empty() || line.front() == '#'; }
 
-bool usable(const PastedDigest& digest) { return hashTextProblem(digest, digest.algorithm) == nullptr; }
+bool usable(const PastedDigest& digest) {
+    return digest.algorithm >= 0 && digest.algorithm < kDigestCount &&
+           hashTextProblem(digest, digest.algorithm) == nullptr;
+}
 
 bool sameDigest(const std::string& a, const std::string& b) {
     const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -72,35 +72,50 @@ std::string nameBeforeExtension(const std::string& listName) {
     return dot == std::string::npos || dot == 0 ? std::string() : listName.substr(0, dot);
 }
 
-Match choose(const std::vector<ListLine>& lines) {
-    Match match;
-    // A list that gives one file two different digests of one algorithm is
-    // wrong about one of them, and nothing tells which: it gets no verdict,
-    // even when a stronger algorithm would have decided.
-    for (std::size_t j = 1; j < lines.size(); ++j) {
-        for (std::size_t i = 0; i < j; ++i) {
-            const PastedDigest& a = lines[i].digest;
-            const PastedDigest& b = lines[j].digest;
-            if (usable(a) && usable(b) && a.algorithm == b.algorithm && !sameDigest(a.digest, b.digest)) {
-                match.found = Found::Contradicts;
-                match.lineNumber = lines[i].number;
-                match.digest = a;
-                match.otherLineNumber = lines[j].number;
-                return match;
-            }
+// The lines for the file, taken one at a time, keeping only what decides:
+// the first line of each algorithm, and the first that holds no digest. A
+// list that names the file on every line costs no more than one that does
+// not.
+class Choice {
+public:
+    void add(uint64_t number, const PastedDigest& digest) {
+        if (contradiction_.found == Found::Contradicts) return;
+        if (!usable(digest)) {
+            if (firstUnusable_.lineNumber == 0) firstUnusable_ = {Found::NoDigest, number, digest};
+            return;
+        }
+        Match& first = firstOf_[digest.algorithm];
+        if (first.lineNumber == 0) {
+            first = {Found::Line, number, digest};
+        } else if (!sameDigest(first.digest.digest, digest.digest)) {
+            // A list that gives one file two different digests of one
+            // algorithm is wrong about one of them, and nothing tells which:
+            // it gets no verdict, even when a stronger algorithm would decide.
+            contradiction_ = first;
+            contradiction_.found = Found::Contradicts;
+            contradiction_.otherLineNumber = number;
         }
     }
-    const ListLine* best = nullptr;
-    for (const ListLine& line : lines) {
-        if (usable(line.digest) && (best == nullptr || line.digest.algorithm > best->digest.algorithm)) best = &line;
+
+    bool empty() const {
+        return firstUnusable_.lineNumber == 0 &&
+               std::all_of(std::begin(firstOf_), std::end(firstOf_), [](const Match& m) { return m.lineNumber == 0; });
     }
-    if (best == nullptr && !lines.empty()) best = &lines.front();
-    if (best == nullptr) return match;
-    match.found = usable(best->digest) ? Found::Line : Found::NoDigest;
-    match.lineNumber = best->number;
-    match.digest = best->digest;
-    return match;
-}
+
+    // The strongest algorithm's first line, unless the list contradicts itself.
+    Match result() const {
+        if (contradiction_.found == Found::Contradicts) return contradiction_;
+        for (int32_t k = kDigestCount - 1; k >= 0; --k) {
+            if (firstOf_[k].lineNumber != 0) return firstOf_[k];
+        }
+        return firstUnusable_.lineNumber != 0 ? firstUnusable_ : Match{};
+    }
+
+private:
+    Match firstOf_[kDigestCount];
+    Match firstUnusable_;
+    Match contradiction_;
+};
 
 }  // namespace
 
@@ -110,9 +125,9 @@ Match findLine(std::string_view text, const std::string& fileName, const std::st
     // any other is written as it is, so a line without it is for another file.
     const bool writtenAsItIs = fileName.find_first_of("\\\r\n") == std::string::npos;
 
-    std::vector<ListLine> forFile;
+    Choice choice;
     uint64_t contentLines = 0;
-    ListLine firstLine{0, {}};
+    uint64_t firstNumber = 0;
     std::string firstText;
     std::string_view line;
     Lines lines(text);
@@ -120,7 +135,7 @@ Match findLine(std::string_view text, const std::string& fileName, const std::st
         if (isComment(line)) continue;
         const uint64_t number = lines.number();
         if (++contentLines == 1) {
-            firstLine.number = number;
+            firstNumber = number;
             firstText = line;
         }
         if (writtenAsItIs && line.find(fileName) == std::string_view::npos) continue;
@@ -134,18 +149,16 @@ Match findLine(std::string_view text, const std::string& fileName, const std::st
             }
             digest = readChecksumEntry(entry);
         }
-        if (!digest.fileName.empty() && lastPathComponent(digest.fileName) == fileName) {
-            forFile.push_back({number, digest});
-        }
+        if (!digest.fileName.empty() && lastPathComponent(digest.fileName) == fileName) choice.add(number, digest);
     }
 
     // A list of a single line that names no file: Apache's NAME.sha512 that
     // holds the bare digest, with the name in the list's own.
-    if (forFile.empty() && contentLines == 1 && nameBeforeExtension(listName) == fileName) {
-        firstLine.digest = readChecksumEntry(firstText);
-        if (firstLine.digest.fileName.empty()) forFile.push_back(firstLine);
+    if (choice.empty() && contentLines == 1 && nameBeforeExtension(listName) == fileName) {
+        const PastedDigest digest = readChecksumEntry(firstText);
+        if (digest.fileName.empty()) choice.add(firstNumber, digest);
     }
-    return choose(forFile);
+    return choice.result();
 }
 
 }  // namespace ChecksumList

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "digests.h"
 
@@ -48,30 +48,34 @@ struct Line {
     bool grouped = false;
 };
 
-std::size_t nameLength(const std::string& text) {
+std::size_t nameLength(std::string_view text) {
     std::size_t n = 0;
     while (n < text.size() && isNameCharacter(text[n])) ++n;
     return n;
 }
 
-bool isHexRun(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isHexDigit);
-}
+bool isHexRun(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isHexDigit); }
 
-// The words of text between any whitespace, line ends included.
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::vector<std::string> words;
-    std::size_t start = text.find_first_not_of(kWhitespace);
-    while (start != std::string::npos) {
-        const std::size_t end = text.find_first_of(kWhitespace, start);
-        words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = text.find_first_not_of(kWhitespace, end);
+// The words of a text between any whitespace, line ends included, one at a
+// time: a wrapped digest may run over a whole list.
+class Words {
+public:
+    explicit Words(std::string_view text) : text_(text) {}
+    bool next(std::string_view& word) {
+        const std::size_t start = text_.find_first_not_of(kWhitespace);
+        if (start == std::string_view::npos) return false;
+        const std::size_t end = std::min(text_.find_first_of(kWhitespace, start), text_.size());
+        word = text_.substr(start, end - start);
+        text_.remove_prefix(end);
+        return true;
     }
-    return words;
-}
+
+private:
+    std::string_view text_;
+};
 
 // gpg --print-md writes two, four or eight digits to a group.
-bool isDigestGroup(const std::string& word) { return word.size() <= 8 && isHexRun(word); }
+bool isDigestGroup(std::string_view word) { return word.size() <= 8 && isHexRun(word); }
 
 // "SHA256 (NAME) = HEX" or "SHA2-256(NAME)= HEX".
 bool readTaggedLine(const std::string& body, Line& line) {
@@ -107,7 +111,7 @@ bool readPrefixedDigest(const std::string& body, Line& line) {
     const std::size_t n = nameLength(body);
     if (n == 0 || n == body.size() || body[n] != ':') return false;
     const std::size_t digest = body.find_first_not_of(" \t", n + 1);
-    if (digest == std::string::npos || !isHexRun(body.substr(digest))) return false;
+    if (digest == std::string::npos || !isHexRun(std::string_view(body).substr(digest))) return false;
     line.algorithmName = body.substr(0, n);
     line.digest = body.substr(digest);
     line.name.clear();
@@ -121,14 +125,17 @@ bool readPrefixedDigest(const std::string& body, Line& line) {
 bool readPrintMdLine(const std::string& body, Line& line) {
     const std::size_t colon = body.rfind(':', body.find('\n'));
     if (colon == std::string::npos || colon == 0) return false;
-    std::vector<std::string> words = wordsOf(body.substr(colon + 1));
+    Words words(std::string_view(body).substr(colon + 1));
     std::string algorithmName;
-    if (words.size() >= 2 && words[1] == "=" && nameLength(words[0]) == words[0].size()) {
-        algorithmName = words[0];
-        words.erase(words.begin(), words.begin() + 2);
+    Words afterName = words;
+    std::string_view name, equals;
+    if (afterName.next(name) && afterName.next(equals) && equals == "=" && nameLength(name) == name.size()) {
+        algorithmName = name;
+        words = afterName;
     }
     std::string digest;
-    for (const std::string& word : words) {
+    std::string_view word;
+    while (words.next(word)) {
         if (!isDigestGroup(word)) return false;
         digest += word;
     }
@@ -208,8 +215,14 @@ PastedDigest readChecksumEntry(const std::string& entry) {
 }
 
 bool isDigestGroupLine(const std::string& line) {
-    const std::vector<std::string> words = wordsOf(line);
-    return !words.empty() && std::all_of(words.begin(), words.end(), isDigestGroup);
+    Words words(line);
+    std::string_view word;
+    bool any = false;
+    while (words.next(word)) {
+        if (!isDigestGroup(word)) return false;
+        any = true;
+    }
+    return any;
 }
 
 const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm) {

@@ -172,3 +172,25 @@ TEST(ChecksumList, TextAroundTheLines) {
         }
     }
 }
+
+// A list of the largest size read that names the file on every line, as a
+// hostile one may: it is read to its end, and one line that differs at the
+// very end still makes it contradict itself.
+TEST(ChecksumList, AListThatNamesTheFileOnEveryLineIsReadToItsEnd) {
+    const std::string line = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  a.iso\n";
+    const size_t lines = 16 * 1048576 / line.size();
+    std::string text;
+    text.reserve(lines * line.size());
+    for (size_t i = 0; i < lines; ++i) text += line;
+
+    ChecksumList::Match m = ChecksumList::findLine(text, "a.iso", "SHA256SUMS");
+    EXPECT_STREQ(nameOf(m.found), "Line");
+    EXPECT_EQ(m.lineNumber, 1u);
+
+    text[text.size() - line.size()] = '0';
+    m = ChecksumList::findLine(text, "a.iso", "SHA256SUMS");
+    EXPECT_STREQ(nameOf(m.found), "Contradicts");
+    EXPECT_EQ(m.lineNumber, 1u);
+    EXPECT_EQ(m.otherLineNumber, lines);
+}
+
