@@ -120,11 +120,15 @@ bool readPrefixedDigest(const std::string& body, Line& line) {
 
 // "NAME: BA7816BF 8F01CFEA ..." or, for all algorithms at once, "NAME:
 // SHA256 = BA7816BF ...", as gpg --print-md prints them. The name ends at the
-// last colon of the first line (the groups hold none); the groups may go on
-// over the lines after it, and after a long name they start on the next one.
+// last colon followed by a space, or ending, the first line (the groups hold
+// none; a digest written with colons between its bytes has no space after
+// them); the groups may go on over the lines after it, and after a long name
+// they start on the next one.
 bool readPrintMdLine(const std::string& body, Line& line) {
-    const std::size_t colon = body.rfind(':', body.find('\n'));
-    if (colon == std::string::npos || colon == 0) return false;
+    const std::string_view first = std::string_view(body).substr(0, body.find('\n'));
+    std::size_t colon = first.rfind(": ");
+    if (colon == std::string_view::npos && !first.empty() && first.back() == ':') colon = first.size() - 1;
+    if (colon == std::string_view::npos || colon == 0) return false;
     Words words(std::string_view(body).substr(colon + 1));
     std::string algorithmName;
     Words afterName = words;

@@ -152,6 +152,12 @@ TEST(PastedDigest, RegistryAndPrintMdFormsAreReadAsDigestAndLine) {
         {"print-md, a colon in the name", "notes: abc.txt: BA7816BF 8F01CFEA 414140DE 5DAE2223 B00361A3 96177A9C "
                                           "B410FF61 F20015AD",
          sha256Upper, 2, -1, "notes: abc.txt", HashTextProblem::None},
+        {"print-md, long name, the blank after the colon trimmed",
+         longName + ":\nDDAF35A1 93617ABA CC417349 AE204131 12E6FA4E 89A97EA2 0A9EEEE6 4B55D39A 2192992A\n"
+                    " 274FC1A8 36BA3C23 A3FEEBBD 454D4423 643CE80E 2A9AC94F A54CA49F",
+         sha512Upper, 3, -1, longName, HashTextProblem::None},
+        // Colons between the bytes, as openssl dgst -c writes them, are no name before groups.
+        {"bytes between colons", "ba:78:16:bf", "ba:78:16:bf", -1, -1, "", HashTextProblem::NotHexadecimal},
         {"print-md, a group of nine digits", "abc.txt: BA7816BF8 F01CFEA", "abc.txt: BA7816BF8 F01CFEA", -1, -1, "",
          HashTextProblem::NotHexadecimal},
         {"print-md, a group not hexadecimal", "abc.txt: BA7816BF 8F01CFEG", "abc.txt: BA7816BF 8F01CFEG", -1, -1,
