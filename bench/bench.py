@@ -106,6 +106,13 @@ def setting_up(prefix):
     return runs, workdir, os.path.join(workdir, "data-1gib")
 
 
+def remove_workdir(workdir):
+    """Removes what setting_up made, with the files written into it."""
+    for name in os.listdir(workdir):
+        os.remove(os.path.join(workdir, name))
+    os.rmdir(workdir)
+
+
 def main():
     qv, peak_rss = sys.argv[1], sys.argv[2]
     runs, workdir, data = setting_up("qv-bench-")
@@ -187,9 +194,7 @@ def main():
         print(f"| difference | {rss_sparse - rss_small} |")
         print(f"\n# load average {os.getloadavg()[0]:.2f} at the end")
     finally:
-        for name in os.listdir(workdir):
-            os.remove(os.path.join(workdir, name))
-        os.rmdir(workdir)
+        remove_workdir(workdir)
 
 
 if __name__ == "__main__":

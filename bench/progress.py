@@ -9,7 +9,7 @@ import statistics
 import subprocess
 import sys
 
-from bench import ALGORITHMS, GIB, make_file, run, setting_up, timed_alternating, warm
+from bench import ALGORITHMS, GIB, make_file, remove_workdir, run, setting_up, timed_alternating, warm
 
 
 def frames_asked(qv_progress, algo, data):
@@ -49,9 +49,7 @@ def main():
                   f"{frames_asked(qv_progress, qv_name, data)} |")
         print(f"\n# load average {os.getloadavg()[0]:.2f} at the end")
     finally:
-        for name in os.listdir(workdir):
-            os.remove(os.path.join(workdir, name))
-        os.rmdir(workdir)
+        remove_workdir(workdir)
 
 
 if __name__ == "__main__":

@@ -16,10 +16,14 @@
 #   idle        the CPU an untouched window uses on a private Xvfb with
 #               software rendering, with no file and with the icon turning
 #               (under a minute)
+#   lists       qv-verify list against qv-verify check: what reading a
+#               checksum list adds to the digest of a 1 GiB file and of an
+#               empty one, for a list of 39 lines and one of 16 MiB (about
+#               two minutes)
 # Builds what each part needs first.
 #
-# usage: bench/run.sh [throughput|startup|progress|idle|signatures]   (throughput
-#        and startup when none is named)
+# usage: bench/run.sh [throughput|lists|startup|progress|idle|signatures]
+#        (throughput, lists and startup when none is named)
 # environment: QV_BUILD_DIR  build tree to use (default: build/ in the repository)
 #              QV_BENCH_RUNS timed runs per command (default 7, at least 5)
 #              QV_BENCH_DIR  folder for the 1 GiB and 10 GiB test files (default: a new one under /var/tmp)
@@ -29,8 +33,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 part=${1:-all}
 case "$part" in
-  all | throughput | startup | progress | idle | signatures) ;;
-  *) echo "usage: bench/run.sh [throughput|startup|progress|idle|signatures]" >&2; exit 64 ;;
+  all | throughput | lists | startup | progress | idle | signatures) ;;
+  *) echo "usage: bench/run.sh [throughput|lists|startup|progress|idle|signatures]" >&2; exit 64 ;;
 esac
 
 cmake -S "$root" -B "$build" >/dev/null
@@ -52,13 +56,18 @@ if [ "$part" = idle ]; then
   exit 0
 fi
 
-if [ "$part" != startup ]; then
+if [ "$part" = all ] || [ "$part" = throughput ]; then
   cmake --build "$build" --target qv-verify -j2 >/dev/null
   cc -O2 -Wall -Wextra -o "$build/bench-peak-rss" "$root/bench/peak_rss.c"
   python3 "$root/bench/bench.py" "$build/qv-verify" "$build/bench-peak-rss"
 fi
+if [ "$part" = all ] || [ "$part" = lists ]; then
+  [ "$part" = lists ] || echo
+  cmake --build "$build" --target qv-verify -j2 >/dev/null
+  python3 "$root/bench/lists.py" "$build/qv-verify"
+fi
 
-if [ "$part" != throughput ]; then
+if [ "$part" = all ] || [ "$part" = startup ]; then
   [ "$part" = startup ] || echo
   cmake --build "$build" --target quorvanta qv-bare-window -j2 >/dev/null
   # shellcheck disable=SC2046  # pkg-config's flags are separate words

@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds_each=20
-targets=(fuzz_load_obj fuzz_hash_text fuzz_verify_signature fuzz_minisign fuzz_openpgp)
+targets=(fuzz_load_obj fuzz_hash_text fuzz_checksum_list fuzz_verify_signature fuzz_minisign fuzz_openpgp)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -2,6 +2,7 @@
 // benchmarks and scripts. It calls the engine and nothing else.
 
 #include "digests.h"
+#include "hash_text.h"
 #include "verifier.h"
 
 #include <cstdio>
@@ -12,7 +13,8 @@ namespace {
 constexpr int kUsageExit = 64;
 
 int usage() {
-    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED ALGO | sig FILE SIGNATURE PUBLIC_KEY\n"
+    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED [ALGO] | list FILE LIST"
+               " | sig FILE SIGNATURE PUBLIC_KEY\n"
                "ALGO is one of:",
                stderr);
     for (const Digest& d : kDigests) std::fprintf(stderr, " %s", d.opensslName);
@@ -41,11 +43,15 @@ int main(int argc, char** argv) {
         std::printf("%s\n", text.c_str());
         return text.empty() ? 1 : 0;
     }
-    if (command == "check" && argc == 5) {
-        const Digest* digest = digestNamed(argv[4]);
+    if (command == "check" && (argc == 4 || argc == 5)) {
+        // Without ALGO the text chooses, as in the window: the algorithm its
+        // line names, else the one of its length. Text that chooses none has
+        // a sentence of its own, whatever algorithm it is held to.
+        const Digest* digest = argc == 5 ? digestNamed(argv[4]) : &digestAt(readPastedDigest(argv[3]).algorithm);
         if (digest == nullptr) return usage();
         return report(Verifier::verifyHash(argv[2], argv[3], digest->opensslName));
     }
+    if (command == "list" && argc == 4) return report(Verifier::verifyList(argv[2], argv[3]));
     if (command == "sig" && argc == 5) return report(Verifier::verifySignature(argv[2], argv[3], argv[4]));
     return usage();
 }

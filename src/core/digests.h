@@ -1,5 +1,7 @@
 #pragma once
-// The four digests the program offers, in the order the window shows them.
+// The four digests the program offers, in the order the window shows them,
+// which is also their order of strength, weakest first: a checksum list that
+// gives a file several digests is read for the one latest in this table.
 // The window's boxes, recognition by length, qv-verify's ALGO argument, the
 // engine's OpenSSL name and the names pasted checksum lines give all come
 // from this one table.
@@ -12,10 +14,12 @@ struct Digest {
     const char* label;        // as the window shows it
     const char* opensslName;  // as OpenSSL knows it, and as qv-verify takes it
     std::size_t hexDigits;    // length of the digest written in hexadecimal
-    // The names a checksum line gives it: "SHA256 (f) = ..." as sha256sum
-    // --tag, shasum --tag and the BSD tools write it, "SHA2-256(f)= ..." as
-    // openssl dgst writes it (older OpenSSL wrote "SHA256(f)= ..."). A name
-    // slot may be nullptr.
+    // The names a checksum line gives it, letter case aside: "SHA256 (f) =
+    // ..." as sha256sum --tag, shasum --tag and the BSD tools write it,
+    // "SHA2-256(f)= ..." as openssl dgst writes it (older OpenSSL wrote
+    // "SHA256(f)= ..."), "sha256:..." as container registries write it,
+    // "SHA256: ..." as Debian's Packages index does. A name slot may be
+    // nullptr.
     const char* lineNames[2];
 };
 
@@ -32,3 +36,7 @@ const Digest& digestAt(int32_t index);
 
 // The row whose OpenSSL name is name, letter case aside, or nullptr.
 const Digest* digestNamed(const std::string& name);
+
+// The index of the row that a checksum line names by name, one of its
+// lineNames letter case aside, or -1.
+int32_t digestNamedInLine(const std::string& name);

@@ -20,22 +20,29 @@ bool isRegularFile(const std::string& path) {
 }
 
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
+    return readFileWithin(path, bytes, maxBytes) == ReadResult::Done;
+}
+
+ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
     platform::InputFile file;
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) return false;
+    if (!file.open(path) || !file.size(size)) return ReadResult::Failed;
     // Refused here, before any allocation: on Linux memory is promised before
     // it exists, so a huge reservation would not fail but end the process later.
-    if (size > maxBytes) return false;
-    return readToEnd(file, maxBytes, bytes);
+    if (size > maxBytes) return ReadResult::TooLarge;
+    return readToEnd(file, maxBytes, bytes) ? ReadResult::Done : ReadResult::Failed;
 }
 
 bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes,
                platform::ReadWait* wait) {
     // The size the file reports is only a hint: /proc and /sys files report 0
-    // or a page, and a file may grow while it is read.
+    // or a page, and a file may grow while it is read. Room for it is made at
+    // once, so that a file that tells the truth is not copied as it grows.
     constexpr size_t kStep = 65536;
     std::vector<unsigned char> content;
     try {
+        uint64_t reported = 0;
+        if (file.size(reported) && reported <= maxBytes) content.reserve(static_cast<size_t>(reported) + kStep);
         for (;;) {
             const size_t used = content.size();
             content.resize(used + kStep);

@@ -48,6 +48,17 @@ bool isRegularFile(const std::string& path);
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
               uint64_t maxBytes = UINT64_MAX);
 
+// Why readFileWithin gave no content.
+enum class ReadResult {
+    Done,
+    Failed,    // no regular file, or a read that failed or brought more than maxBytes
+    TooLarge,  // the file's size is over maxBytes: refused before any byte was read
+};
+
+// readFile, telling a file too large from one that could not be read, for
+// the callers that say which it was.
+ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes);
+
 // Reads an open file from its current position to the end. False on a read
 // error, a read that wait gave up (see InputFile::readPiece), or as soon as
 // more than maxBytes have arrived; bytes is then untouched.

@@ -1,6 +1,8 @@
 #include "hash_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "digests.h"
 
@@ -24,15 +26,6 @@ bool isNameCharacter(char c) {
 // paste of several lines, which is no single line at all.
 bool isOneLine(const std::string& name) { return name.find_first_of("\r\n") == std::string::npos; }
 
-int32_t rowNamedInLine(const std::string& name) {
-    for (int32_t k = 0; k < kDigestCount; ++k) {
-        for (const char* lineName : kDigests[k].lineNames) {
-            if (lineName != nullptr && name == lineName) return k;
-        }
-    }
-    return -1;
-}
-
 // coreutils marks a line whose name holds a backslash or a line break with a
 // leading backslash and writes those as "\\" and "\n" ("\r" in later versions).
 std::string unescapeName(const std::string& name) {
@@ -51,13 +44,42 @@ std::string unescapeName(const std::string& name) {
 struct Line {
     std::string digest;
     std::string name;
-    std::string algorithmName;  // "" for the GNU form, which names none
+    std::string algorithmName;  // "" for the forms that name none
+    bool grouped = false;
 };
+
+std::size_t nameLength(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && isNameCharacter(text[n])) ++n;
+    return n;
+}
+
+bool isHexRun(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isHexDigit); }
+
+// The words of a text between any whitespace, line ends included, one at a
+// time: a wrapped digest may run over a whole list.
+class Words {
+public:
+    explicit Words(std::string_view text) : text_(text) {}
+    bool next(std::string_view& word) {
+        const std::size_t start = text_.find_first_not_of(kWhitespace);
+        if (start == std::string_view::npos) return false;
+        const std::size_t end = std::min(text_.find_first_of(kWhitespace, start), text_.size());
+        word = text_.substr(start, end - start);
+        text_.remove_prefix(end);
+        return true;
+    }
+
+private:
+    std::string_view text_;
+};
+
+// gpg --print-md writes two, four or eight digits to a group.
+bool isDigestGroup(std::string_view word) { return word.size() <= 8 && isHexRun(word); }
 
 // "SHA256 (NAME) = HEX" or "SHA2-256(NAME)= HEX".
 bool readTaggedLine(const std::string& body, Line& line) {
-    std::size_t n = 0;
-    while (n < body.size() && isNameCharacter(body[n])) ++n;
+    const std::size_t n = nameLength(body);
     if (n == 0) return false;
     const bool bsd = body.compare(n, 2, " (") == 0;
     if (!bsd && body.compare(n, 1, "(") != 0) return false;
@@ -83,6 +105,51 @@ bool readGnuLine(const std::string& body, Line& line) {
     return isOneLine(line.name);
 }
 
+// "sha256:HEX" or "SHA256: HEX": an algorithm's name, a colon, one run of
+// digits, and no file named.
+bool readPrefixedDigest(const std::string& body, Line& line) {
+    const std::size_t n = nameLength(body);
+    if (n == 0 || n == body.size() || body[n] != ':') return false;
+    const std::size_t digest = body.find_first_not_of(" \t", n + 1);
+    if (digest == std::string::npos || !isHexRun(std::string_view(body).substr(digest))) return false;
+    line.algorithmName = body.substr(0, n);
+    line.digest = body.substr(digest);
+    line.name.clear();
+    return true;
+}
+
+// "NAME: BA7816BF 8F01CFEA ..." or, for all algorithms at once, "NAME:
+// SHA256 = BA7816BF ...", as gpg --print-md prints them. The name ends at the
+// last colon followed by a space, or ending, the first line (the groups hold
+// none; a digest written with colons between its bytes has no space after
+// them); the groups may go on over the lines after it, and after a long name
+// they start on the next one.
+bool readPrintMdLine(const std::string& body, Line& line) {
+    const std::string_view first = std::string_view(body).substr(0, body.find('\n'));
+    std::size_t colon = first.rfind(": ");
+    if (colon == std::string_view::npos && !first.empty() && first.back() == ':') colon = first.size() - 1;
+    if (colon == std::string_view::npos || colon == 0) return false;
+    Words words(std::string_view(body).substr(colon + 1));
+    std::string algorithmName;
+    Words afterName = words;
+    std::string_view name, equals;
+    if (afterName.next(name) && afterName.next(equals) && equals == "=" && nameLength(name) == name.size()) {
+        algorithmName = name;
+        words = afterName;
+    }
+    std::string digest;
+    std::string_view word;
+    while (words.next(word)) {
+        if (!isDigestGroup(word)) return false;
+        digest += word;
+    }
+    line.name = body.substr(0, colon);
+    line.digest = digest;
+    line.algorithmName = algorithmName;
+    line.grouped = true;
+    return isOneLine(line.name);
+}
+
 }  // namespace
 
 int32_t detectHashAlgorithm(const char* text) {
@@ -101,25 +168,32 @@ bool isHexString(const char* text) {
 }
 
 PastedDigest readPastedDigest(const std::string& text) {
-    PastedDigest pasted;
     const std::size_t first = text.find_first_not_of(kWhitespace);
-    if (first == std::string::npos) {
+    if (first == std::string::npos) return readChecksumEntry("");
+    return readChecksumEntry(text.substr(first, text.find_last_not_of(kWhitespace) - first + 1));
+}
+
+PastedDigest readChecksumEntry(const std::string& entry) {
+    PastedDigest pasted;
+    if (entry.find_first_not_of(kWhitespace) == std::string::npos) {
         pasted.problem = HashTextProblem::Empty;
         return pasted;
     }
-    const std::string trimmed = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 
-    const bool escaped = trimmed[0] == '\\';
-    const std::string body = escaped ? trimmed.substr(1) : trimmed;
+    const bool escaped = entry[0] == '\\';
+    const std::string body = escaped ? entry.substr(1) : entry;
     Line line;
+    const bool read = readTaggedLine(body, line) || readGnuLine(body, line) ||
+                      (!escaped && (readPrefixedDigest(entry, line) || readPrintMdLine(entry, line)));
     bool namesAlgorithm = false;
-    if (readTaggedLine(body, line) || readGnuLine(body, line)) {
+    if (read) {
         pasted.digest = line.digest;
         pasted.fileName = escaped ? unescapeName(line.name) : line.name;
+        pasted.grouped = line.grouped;
         namesAlgorithm = !line.algorithmName.empty();
-        if (namesAlgorithm) pasted.namedAlgorithm = rowNamedInLine(line.algorithmName);
+        if (namesAlgorithm) pasted.namedAlgorithm = digestNamedInLine(line.algorithmName);
     } else {
-        pasted.digest = trimmed;
+        pasted.digest = entry;
     }
 
     // A line's name chooses the algorithm; a name the table lacks chooses
@@ -142,6 +216,17 @@ PastedDigest readPastedDigest(const std::string& text) {
         pasted.problem = HashTextProblem::UnknownLength;
     }
     return pasted;
+}
+
+bool isDigestGroupLine(const std::string& line) {
+    Words words(line);
+    std::string_view word;
+    bool any = false;
+    while (words.next(word)) {
+        if (!isDigestGroup(word)) return false;
+        any = true;
+    }
+    return any;
 }
 
 const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm) {

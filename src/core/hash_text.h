@@ -1,8 +1,10 @@
 #pragma once
 // Digest text as people type or paste it: a bare digest, or one checksum line
-// of the kind sha256sum, sha256sum --tag or openssl dgst prints. The window
-// and the engine both read it here, so that what the field says about the
-// text and what Verify Hash does with it never disagree.
+// of the kind sha256sum, sha256sum --tag, openssl dgst or gpg --print-md
+// prints. The window and the engine both read it here, so that what the field
+// says about the text and what Verify Hash does with it never disagree; the
+// checksum list reads each of its lines here too, so that every line form has
+// one home.
 
 #include <cstdint>
 #include <string>
@@ -25,21 +27,39 @@ enum class HashTextProblem {
 
 struct PastedDigest {
     std::string digest;           // the digest's text, without the whitespace around it
-    int32_t namedAlgorithm = -1;  // the table row a BSD or OpenSSL line names, or -1
+    int32_t namedAlgorithm = -1;  // the table row the line names, or -1
     int32_t algorithm = -1;       // the named row, else the row of the digest's length, or -1
-    std::string fileName;         // the file a checksum line is for, unescaped; "" for a bare digest
+    std::string fileName;         // the file a checksum line is for, unescaped; "" when it names none
     HashTextProblem problem = HashTextProblem::None;
+    // The digest came in gpg --print-md's groups, which a list may wrap onto
+    // the lines after the one that names the file.
+    bool grouped = false;
 };
 
 // Reads a field's text. Whitespace before and after counts for nothing. A
-// line in one of the three forms gives its digest and file name:
+// line in one of these forms gives its digest, and the file it names:
 //   HEX  NAME or HEX *NAME             (sha256sum, md5sum, ...)
 //   SHA256 (NAME) = HEX                (sha256sum --tag, shasum --tag, BSD)
 //   SHA2-256(NAME)= HEX                (openssl dgst)
-// each possibly led by a backslash, meaning that NAME has "\\" for a
-// backslash and "\n" for a line break, as coreutils writes such names.
-// Anything else is taken whole as the digest.
+//   NAME: BA7816BF 8F01CFEA ...        (gpg --print-md, its groups possibly
+//   NAME: SHA256 = BA7816BF ...         wrapped onto further lines)
+//   sha256:HEX or SHA256: HEX          (container registries, Debian's
+//                                       Packages index: no file named)
+// the first two possibly led by a backslash, meaning that NAME has "\\"
+// for a backslash and "\n" for a line break, as coreutils writes such names.
+// The algorithm names are the digest table's, letter case aside. Anything
+// else is taken whole as the digest.
 PastedDigest readPastedDigest(const std::string& text);
+
+// The same reading of one entry of a checksum list, which the list has cut
+// out itself: a line without its line end and the blanks before it (a name
+// may end in spaces), or a gpg --print-md line with the group lines after it.
+PastedDigest readChecksumEntry(const std::string& entry);
+
+// True when line holds nothing but groups of one to eight hexadecimal digits
+// between blanks: how gpg --print-md goes on with a digest that did not fit
+// on the line before.
+bool isDigestGroupLine(const std::string& line);
 
 // The sentence that says why the text cannot be compared with a digest of the
 // table row algorithm, or nullptr when it can: its digest is hexadecimal, has

@@ -2,6 +2,7 @@
 #include "verifier_seam.h"
 
 #include "blake2b.h"
+#include "checksum_list.h"
 #include "digests.h"
 #include "file_map.h"
 #include "file_utils.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +29,7 @@ constexpr uint64_t kSignedDataLimit = 10737418240ULL;     // 10 GiB
 constexpr uint64_t kSignatureFileLimit = 1048576;         // far above any real signature
 constexpr uint64_t kKeyFileLimit = 1048576;               // far above any real public key
 constexpr uint64_t kInMemoryLimit = 1048576;              // one-shot checks read this much whole
+constexpr uint64_t kListFileLimit = 16777216;             // far above any publisher's checksum list
 
 const char* const kHashMatches = "Hash matches. File integrity verified.";
 const char* const kHashMismatch = "Hash mismatch. File may have been modified.";
@@ -47,6 +50,8 @@ const char* const kOpenPgpDamaged = "Signature file is damaged: not a whole Open
 const char* const kKeyExpired = "Signed by an expired key: it had expired when the signature was made.";
 const char* const kKeyRevoked = "Signed by a revoked key: its owner has withdrawn it.";
 const char* const kSignatureExpired = "Signature has expired: its signer set a date after which it does not hold.";
+const char* const kListReadFailed = "Failed to read checksum list.";
+const char* const kListTooLarge = "Checksum list too large: over 16 MiB.";
 
 // The sentences that name something. The key that made the signature, as
 // its kind names keys: "key number …", "fingerprint …" or "key ID …".
@@ -56,6 +61,19 @@ std::string signedByAnotherKey(const std::string& key) {
 // The hash the library refused, as it names it ("SHA1").
 std::string hashRefused(const std::string& hash) {
     return "Signed with " + hash + ", a hash no longer accepted as safe.";
+}
+
+// A checksum list's sentences and its line, each naming the list by its file name.
+std::string listHasNoLine(const std::string& list, const std::string& file) {
+    return list + " has no line for " + file + ".";
+}
+std::string listContradicts(const std::string& list, const ChecksumList::Match& match, const std::string& file) {
+    return list + " contradicts itself: lines " + std::to_string(match.lineNumber) + " and " +
+           std::to_string(match.otherLineNumber) + " give " + file + " different " +
+           digestAt(match.digest.algorithm).label + " digests.";
+}
+std::string lineOfList(const std::string& list, uint64_t number) {
+    return "Line " + std::to_string(number) + " of " + list;
 }
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
@@ -595,6 +613,41 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
     if (read != HashRead::Done) return digestNotHad(read);
     if (toLower(expected.digest) == computed) return {VerificationStatus::Success, kHashMatches, computed};
     return {VerificationStatus::HashMismatch, kHashMismatch, computed};
+}
+
+VerificationOutput verifyList(const std::string& path, const std::string& listPath, Progress* progress) {
+    std::vector<unsigned char> text;
+    switch (FileUtils::readFileWithin(listPath, text, kListFileLimit)) {
+        case FileUtils::ReadResult::Done:
+            break;
+        case FileUtils::ReadResult::TooLarge:
+            return {VerificationStatus::FileError, kListTooLarge};
+        case FileUtils::ReadResult::Failed:
+            return {VerificationStatus::FileError, kListReadFailed};
+    }
+    const std::string list = fileNameOfPath(listPath);
+    const std::string file = fileNameOfPath(path);
+    // A path that ends in a separator names a folder, no file to find a line for.
+    if (file.empty()) return {VerificationStatus::FileError, kReadFailed};
+
+    const ChecksumList::Match match = ChecksumList::findLine(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), file, list);
+    switch (match.found) {
+        case ChecksumList::Found::Line:
+            break;
+        case ChecksumList::Found::NoLine:
+            return {VerificationStatus::ListHasNoLine, listHasNoLine(list, file)};
+        case ChecksumList::Found::Contradicts:
+            return {VerificationStatus::ListContradicts, listContradicts(list, match, file)};
+        case ChecksumList::Found::NoDigest:
+            return {VerificationStatus::HashTextInvalid, hashTextProblem(match.digest, match.digest.algorithm),
+                    lineOfList(list, match.lineNumber)};
+    }
+    const Digest& digest = digestAt(match.digest.algorithm);
+    VerificationOutput out = verifyHash(path, match.digest.digest, digest.opensslName, progress);
+    const std::string taken = lineOfList(list, match.lineNumber) + ": " + digest.label;
+    out.detail = out.detail.empty() ? taken : taken + '\n' + out.detail;
+    return out;
 }
 
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,

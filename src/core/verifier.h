@@ -21,14 +21,17 @@ enum class VerificationStatus : int32_t {
     KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
+    ListHasNoLine = 35,      // the checksum list names no line for the file; the file was not read
+    ListContradicts = 36,    // the checksum list gives the file two digests of one algorithm; not read
 };
 
 struct VerificationOutput {
     VerificationStatus status;
     std::string message;
-    // A second line under the message: the computed digest after a
+    // What stands under the message: the computed digest after a
     // comparison; the signer after a signature's verdict (key number and
-    // minisign's trusted comment; OpenPGP's fingerprint and user ID).
+    // minisign's trusted comment; OpenPGP's fingerprint and user ID); for a
+    // checksum list, the line taken, then the digest. Lines are separated by '\n'.
     std::string detail = {};
 };
 
@@ -60,6 +63,14 @@ std::string computeHash(const std::string& path, const std::string& digestName, 
 // digest table's OpenSSL names; any other gives FileError.
 VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName,
                               Progress* progress = nullptr);
+
+// Compares the file's digest with the one a checksum list gives it: the
+// list (at most 16 MiB, read once) is read before the file, and its line for
+// the file is taken as ChecksumList::findLine finds it. A list without a
+// usable line for the file gives its own sentence, and the file is not read;
+// otherwise the answer is verifyHash's for that line's digest, with the line
+// taken ("Line 12 of SHA256SUMS: SHA-256") first in the detail.
+VerificationOutput verifyList(const std::string& path, const std::string& listPath, Progress* progress = nullptr);
 
 // Checks a detached signature over the file: a raw signature with a PEM
 // public key, a minisign or signify signature with a key of theirs, or

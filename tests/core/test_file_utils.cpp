@@ -79,6 +79,8 @@ TEST(ReadFile, FailedOpeningTestsLeaveBytesUntouched) {
 #endif
         EXPECT_FALSE(FileUtils::readFile(path, bytes)) << path;
         EXPECT_EQ(bytes, (std::vector<unsigned char>{1, 2, 3})) << path;
+        // Whatever the limit, a file that cannot be read is not one too large.
+        EXPECT_EQ(FileUtils::readFileWithin(path, bytes, 0), FileUtils::ReadResult::Failed) << path;
 #ifndef _WIN32
         EXPECT_EQ(openDescriptors(), descriptors) << path << ": a descriptor was left open";
 #endif
@@ -93,4 +95,7 @@ TEST(ReadFile, SizeLimitIsInclusive) {
     bytes.assign({5});
     EXPECT_FALSE(FileUtils::readFile(dir.write("five", "abcde"), bytes, 4));
     EXPECT_EQ(bytes, std::vector<unsigned char>{5});  // refused before the resize
+    // The callers that name the limit in their message are told which refusal it was.
+    EXPECT_EQ(FileUtils::readFileWithin(dir.file("four"), bytes, 4), FileUtils::ReadResult::Done);
+    EXPECT_EQ(FileUtils::readFileWithin(dir.file("five"), bytes, 4), FileUtils::ReadResult::TooLarge);
 }

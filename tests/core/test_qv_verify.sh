@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# qv-verify's three forms and its usage error, with an Ed25519 signature made
-# by the openssl tool (pkeyutl -rawin signs the message itself, as EdDSA needs).
+# qv-verify's four forms and its usage error, with an Ed25519 signature made
+# by the openssl tool (pkeyutl -rawin signs the message itself, as EdDSA needs)
+# and the checksum lists of tests/fixtures/lists.
 # usage: test_qv_verify.sh PATH_TO_QV_VERIFY FIXTURES_FOLDER
 set -u
 
@@ -51,6 +52,39 @@ expect "check, empty" "5 Enter the expected hash first." 5 "$qv" check "$dir/abc
 expect "check, SHA-1 length" "5 Length does not match selected algorithm" 5 \
     "$qv" check "$dir/abc" "${abc_sha256:0:40}" SHA256
 expect "check, not hexadecimal" "5 Hash must be hexadecimal" 5 "$qv" check "$dir/abc" "0x${abc_sha256}" SHA256
+
+# Without ALGO the text chooses it, as in the window: by its length, or by
+# the name its line gives.
+abc_sha512=ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f
+expect "check, no ALGO, SHA-256 length" "0 Hash matches. File integrity verified.
+$abc_sha256" 0 "$qv" check "$dir/abc" "$abc_sha256"
+# As gpg --print-md SHA512 printed it for abc.
+expect "check, no ALGO, print-md's SHA-512 groups" "0 Hash matches. File integrity verified.
+$abc_sha512" 0 "$qv" check "$dir/abc" "abc: DDAF35A1 93617ABA CC417349 AE204131 12E6FA4E 89A97EA2 0A9EEEE6 4B55D39A
+     2192992A 274FC1A8 36BA3C23 A3FEEBBD 454D4423 643CE80E 2A9AC94F A54CA49F"
+expect "check, no ALGO, registry's form" "1 Hash mismatch. File may have been modified.
+$abc_sha512" 1 "$qv" check "$dir/abc" "sha512:${abc_sha512%?}0"
+expect "check, no ALGO, unknown length" "5 Unknown hash length" 5 "$qv" check "$dir/abc" "${abc_sha256:0:50}"
+
+# A checksum list: the line for the file's name, then the digest computed.
+lists="${fixtures%/*}/lists"
+a_sha256=$(sha256sum <"$lists/a.iso")
+a_sha256=${a_sha256%% *}
+printf 'changed\n' >"$dir/a.iso"
+changed_sha256=$(sha256sum <"$dir/a.iso")
+changed_sha256=${changed_sha256%% *}
+expect "list, match" "0 Hash matches. File integrity verified.
+Line 2 of SHA256SUMS: SHA-256
+$a_sha256" 0 "$qv" list "$lists/a.iso" "$lists/SHA256SUMS"
+expect "list, mismatch" "1 Hash mismatch. File may have been modified.
+Line 2 of SHA256SUMS: SHA-256
+$changed_sha256" 1 "$qv" list "$dir/a.iso" "$lists/SHA256SUMS"
+expect "list, no line" "35 other-files.sha256 has no line for a.iso." 35 \
+    "$qv" list "$lists/a.iso" "$lists/other-files.sha256"
+expect "list, contradicts itself" \
+    "36 contradicts.sha256 contradicts itself: lines 1 and 3 give a.iso different SHA-256 digests." 36 \
+    "$qv" list "$lists/a.iso" "$lists/contradicts.sha256"
+expect "list, a folder" "3 Failed to read checksum list." 3 "$qv" list "$lists/a.iso" "$lists"
 
 openssl genpkey -algorithm ed25519 -out "$dir/key.pem" 2>/dev/null &&
     openssl pkey -in "$dir/key.pem" -pubout -out "$dir/pub.pem" &&
@@ -122,11 +156,14 @@ for held in /proc/version /sys/kernel/mm/transparent_hugepage/enabled; do
     expect "sig, bytes of $held" "0 Signature valid. File is authentic." 0 "$qv" sig "$held" "$dir/held.sig" "$dir/pub.pem"
 done
 
-expect "usage" "" 64 "$qv" check "$dir/abc" "$abc_sha256"
-if ! grep -q '^usage: qv-verify' "$dir/stderr"; then
-    echo "FAIL usage: no usage line on standard error"
-    failures=$((failures + 1))
-fi
+for form in "check $dir/abc" "list $dir/abc" "list $dir/abc $dir/abc $dir/abc"; do
+    # shellcheck disable=SC2086
+    expect "usage: $form" "" 64 "$qv" $form
+    if ! grep -q '^usage: qv-verify' "$dir/stderr"; then
+        echo "FAIL usage: $form: no usage line on standard error"
+        failures=$((failures + 1))
+    fi
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
