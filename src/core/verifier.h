@@ -21,14 +21,20 @@ enum class VerificationStatus : int32_t {
     KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
+    KeyCannotSign = 40,      // the key that made it is not one for signing: encryption or certification only (OpenPGP)
+    SignatureFromFuture = 41,  // the signature is dated after the present moment (OpenPGP)
+    SecretKeyGiven = 42,       // the key file holds a secret key, not a public one
+    ClearSignedGiven = 43,     // the signature file is a cleartext-signed message (OpenPGP)
+    InlineSignedGiven = 44,    // the signature file is a signed message that holds its data (OpenPGP)
 };
 
 struct VerificationOutput {
     VerificationStatus status;
     std::string message;
-    // A second line under the message: the computed digest after a
-    // comparison; the signer after a signature's verdict (key number and
-    // minisign's trusted comment; OpenPGP's fingerprint and user ID).
+    // Under the message: the computed digest after a comparison; the signer
+    // after a signature's verdict (minisign's public key, key number and
+    // trusted comment; OpenPGP's fingerprints and user ID, one line for
+    // each signer, the lines separated by '\n').
     std::string detail = {};
 };
 
