@@ -489,9 +489,10 @@ private:
 };
 
 // The signer lines for an OpenPGP verdict: for each key that made a
-// signature, the primary key's fingerprint, which publishers print, the
-// subkey's that signed, and the user ID its owner bound to it; five at
-// most, then how many more.
+// signature, the primary key's fingerprint, which publishers print, and the
+// user ID its owner bound to it, then on a line of its own (one line would
+// not fit the window) the fingerprint of the subkey that signed; five
+// signers at most, then how many more.
 std::string openPgpSigners(const OpenPgp::Result& result) {
     constexpr size_t kShown = 5;
     std::string lines;
@@ -499,8 +500,8 @@ std::string openPgpSigners(const OpenPgp::Result& result) {
         const OpenPgp::Signer& signer = result.signers[i];
         if (i > 0) lines += '\n';
         lines += signer.fingerprint.empty() ? "Key ID " + signer.keyId : "Key fingerprint " + signer.fingerprint;
-        if (!signer.subkeyFingerprint.empty()) lines += ", signed by subkey " + signer.subkeyFingerprint;
         if (!signer.userId.empty()) lines += ", user ID: " + ShownText::fromFile(signer.userId);
+        if (!signer.subkeyFingerprint.empty()) lines += "\n  signed by subkey " + signer.subkeyFingerprint;
     }
     if (result.signers.size() > kShown) lines += "\nand " + std::to_string(result.signers.size() - kShown) + " more";
     return lines;
