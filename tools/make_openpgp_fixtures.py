@@ -46,6 +46,11 @@ Keys (public parts only; NAME.asc armored, NAME.gpg binary):
                             subkey was revoked on 2024-06-01 with reason 0
   uids.asc                  two user IDs, neither flagged primary: gpg shows
                             the second, whose self-signature is newer
+  bound-twice-signer.asc    by sq: a certify-only primary key and an Ed25519
+                            subkey that signs
+  bound-twice.asc           another certificate that binds the same subkey
+                            (sq key adopt), then lets it do nothing (gpg
+                            change-usage), followed by bound-twice-signer.asc
 
 Data (beside ../data.txt, ../data-bitflip.txt and ../empty.txt):
 
@@ -95,6 +100,7 @@ Signatures over ../data.txt unless said otherwise (.sig binary, .asc armored):
   data-revoked-nr.sig, data-revsub.sig
                             made on 2024-03-01, before the revocations
   data-uids.sig             by uids
+  data-bound-twice.asc      by bound-twice-signer's subkey (sq sign)
   future.sig                by ed25519, dated 2099-01-01, with no expiry
   two-blocks-good-bad.asc   data-rsa.asc followed by bitflip-rsa.asc
   two-blocks-other-good.asc other-key.sig armored, followed by data-rsa.asc
@@ -208,6 +214,10 @@ CASES = [
     # Revoked with no reason given: no signature stands, whenever made.
     ("../data.txt", "data-revoked-nr.sig", "revoked-nr.asc", "KeyRevoked", "revoked-key", False),
     ("../data.txt", "data-revsub.sig", "revsub.asc", "KeyRevoked", "revoked-key", False),
+    # A subkey bound by two certificates, the first of which does not let it
+    # sign: gpgv takes that one ("Wrong key usage"), sq the one that does.
+    ("../data.txt", "data-bound-twice.asc", "bound-twice-signer.asc", "Valid", "good", True),
+    ("../data.txt", "data-bound-twice.asc", "bound-twice.asc", "Valid", "no-key", True),
     # gpg's primary user ID: the one with the newest self-signature.
     ("../data.txt", "data-uids.sig", "uids.asc", "Valid", "good", True),
     ("../data.txt", "future.sig", "ed25519.asc", "SignatureFromFuture", "good", False),
@@ -708,6 +718,27 @@ def make(s):
         uids.gpg("--quick-add-uid", fpr, "Quorvanta Test Second <second@example.org>", when=SIGNED)
         uids.sign([fpr], data, out / "data-uids.sig")
         (out / "uids.asc").write_bytes(uids.export(fpr, "--armor"))
+
+        # One subkey, two certificates: the second adopts the first's signing
+        # subkey, then is told to let it do nothing.
+        signer_secret, claimer_secret = s / "bound-signer.pgp", s / "bound-claimer.pgp"
+        run("sq", "key", "generate", "--userid", "Quorvanta Test Bound Signer <bound-signer@example.org>",
+            "--expires", "never", "--cannot-encrypt", "--cannot-authenticate", "--export", signer_secret)
+        run("sq", "key", "generate", "--userid", "Quorvanta Test Bound Claimer <bound-claimer@example.org>",
+            "--expires", "never", "--cannot-sign", "--cannot-encrypt", "--cannot-authenticate",
+            "--export", s / "claimer-alone.pgp")
+        subkey = next(line.split()[1] for line in run("sq", "inspect", signer_secret).stdout.decode().splitlines()
+                      if line.strip().startswith("Subkey:"))
+        run("sq", "key", "adopt", "--keyring", signer_secret, "--key", subkey, "--output", claimer_secret,
+            s / "claimer-alone.pgp")
+        claimer = home("bound-claimer")
+        claimer.gpg("--import", claimer_secret)
+        fpr = claimer.fingerprints("bound-claimer@example.org")[0]
+        claimer.edit(fpr, ["key 1", "change-usage", "S", "Q"])
+        run("sq", "key", "extract-cert", "--output", out / "bound-twice-signer.asc", signer_secret)
+        (out / "bound-twice.asc").write_bytes(claimer.export(fpr, "--armor") +
+                                              (out / "bound-twice-signer.asc").read_bytes())
+        run("sq", "sign", "--detached", "--signer-key", signer_secret, "--output", out / "data-bound-twice.asc", data)
 
         check(s, out, home("check"))
     finally:

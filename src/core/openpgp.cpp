@@ -643,14 +643,103 @@ struct Judged {
     bool held = false;
 };
 
-// The library checks the data and the key's validity at the signature's
-// time; what it cannot tell apart for a refused signature (a revoked or
-// expired key, a hash it no longer accepts, changed bytes), and what it does
-// not check (revocations for good, the key's capability to sign), the key
-// and the signature's own fields say.
-Judged judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
+// Each certificate of the key file (a primary key with its user IDs and
+// subkeys) in a context of its own, made only when asked for. One context
+// holding them all keeps a subkey once, bound to the first primary key
+// that binds it; here each binding stands on its own.
+class Certificates {
+public:
+    explicit Certificates(const std::vector<unsigned char>& keyFile) : keyFile_(keyFile) {}
+
+    const std::vector<Ffi>& all() {
+        if (!made_) make();
+        return certificates_;
+    }
+
+private:
+    void make();
+
+    const std::vector<unsigned char>& keyFile_;
+    std::vector<Ffi> certificates_;
+    bool made_ = false;
+};
+
+// How the key stands for the signature the library judged with status: the
+// library checks the data and the key's validity at the signature's time;
+// what it cannot tell apart for a refused signature (a revoked or expired
+// key, a hash it no longer accepts, changed bytes), and what it does not
+// check (revocations for good, the key's capability to sign), the key and
+// the signature's own fields say.
+OpenPgp::Result judgeUnder(rnp_ffi_t ffi, rnp_key_handle_t key, rnp_op_verify_signature_t signature,
+                           rnp_result_t status) {
+    OpenPgp::Result out;
+    out.signers.push_back(signerOf(ffi, key));
+    KeyHandle primary = primaryOf(ffi, key);
+
+    uint32_t created = 0;
+    uint32_t expires = 0;
+    (void)rnp_op_verify_signature_get_times(signature, &created, &expires);
+    if (isRevokedForGood(key) || isRevokedForGood(primary.get())) {
+        out.outcome = OpenPgp::Outcome::KeyRevoked;
+        return out;
+    }
+    // Till when the key could sign: its expiry, or its retirement.
+    uint64_t validTill = 0;
+    const bool knowsValidity = rnp_key_valid_till64(key, &validTill) == RNP_SUCCESS;
+    if (!knowsValidity || validTill < created) {
+        if (isRevoked(key) || isRevoked(primary.get())) {
+            out.outcome = OpenPgp::Outcome::KeyRevoked;
+        } else if (knowsValidity && validTill != 0) {
+            out.outcome = OpenPgp::Outcome::KeyExpired;
+        } else {
+            // Never valid (a subkey without a valid binding): no signer at
+            // all, and the primary key it claims, with its user ID, is not
+            // its own to show.
+            out.outcome = OpenPgp::Outcome::Invalid;
+            OpenPgp::Signer& signer = out.signers.front();
+            if (!signer.subkeyFingerprint.empty()) signer.fingerprint = signer.subkeyFingerprint;
+            signer.subkeyFingerprint.clear();
+            signer.userId.clear();
+        }
+        return out;
+    }
+    bool canSign = false;
+    if (rnp_key_allows_usage(key, "sign", &canSign) != RNP_SUCCESS || !canSign) {
+        out.outcome = OpenPgp::Outcome::KeyCannotSign;
+        return out;
+    }
+
+    switch (status) {
+        case RNP_SUCCESS:
+            out.outcome = OpenPgp::Outcome::Valid;
+            return out;
+        case RNP_ERROR_SIGNATURE_EXPIRED:
+            // The library says so of a signature dated after its clock too.
+            out.outcome = created > static_cast<uint64_t>(std::time(nullptr)) ? OpenPgp::Outcome::SignatureFromFuture
+                                                                               : OpenPgp::Outcome::SignatureExpired;
+            return out;
+        case RNP_ERROR_SIGNATURE_INVALID:
+            break;
+        default:
+            out.outcome = OpenPgp::Outcome::Failed;
+            return out;
+    }
+    // Refused by a key that could sign: a hash the library no longer
+    // accepts at the signature's time, or bytes that changed.
+    out.hash = textFrom([&](char** text) { return rnp_op_verify_signature_get_hash(signature, text); });
+    uint32_t flags = RNP_SECURITY_VERIFY_DATA;
+    uint32_t level = RNP_SECURITY_DEFAULT;
+    const bool hashRefused =
+        !out.hash.empty() &&
+        rnp_get_security_rule(ffi, RNP_FEATURE_HASH_ALG, out.hash.c_str(), created, &flags, nullptr, &level) ==
+            RNP_SUCCESS &&
+        level < RNP_SECURITY_DEFAULT;
+    out.outcome = hashRefused ? OpenPgp::Outcome::HashRefused : OpenPgp::Outcome::Invalid;
+    return out;
+}
+
+Judged judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature, Certificates& certificates) {
     Judged judged;
-    OpenPgp::Result& out = judged.result;
     const rnp_result_t status = rnp_op_verify_signature_get_status(signature);
     judged.held = status == RNP_SUCCESS || status == RNP_ERROR_SIGNATURE_EXPIRED;
     rnp_signature_handle_t handle = nullptr;
@@ -665,72 +754,25 @@ Judged judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
         if (named.fingerprint.empty()) {
             named.keyId = textFrom([&](char** text) { return rnp_signature_get_keyid(handle, text); });
         }
-        out.signers.push_back(named);
-        out.outcome = status == RNP_ERROR_KEY_NOT_FOUND ? OpenPgp::Outcome::AnotherKey : OpenPgp::Outcome::Failed;
+        judged.result.signers.push_back(named);
+        judged.result.outcome =
+            status == RNP_ERROR_KEY_NOT_FOUND ? OpenPgp::Outcome::AnotherKey : OpenPgp::Outcome::Failed;
         return judged;
     }
-    out.signers.push_back(signerOf(ffi, key.get()));
-    KeyHandle primary = primaryOf(ffi, key.get());
+    judged.result = judgeUnder(ffi, key.get(), signature, status);
 
-    uint32_t created = 0;
-    uint32_t expires = 0;
-    (void)rnp_op_verify_signature_get_times(signature, &created, &expires);
-    if (isRevokedForGood(key.get()) || isRevokedForGood(primary.get())) {
-        out.outcome = OpenPgp::Outcome::KeyRevoked;
-        return judged;
+    // A subkey that held, but that the first primary key binding it does
+    // not let sign (or does not bind validly): another certificate of the
+    // key file may bind the same subkey for signing, and then it signed as
+    // that certificate's.
+    if (!judged.held || judged.result.outcome == OpenPgp::Outcome::Valid || !isSubkey(key.get())) return judged;
+    const std::string fingerprint = textFrom([&](char** text) { return rnp_key_get_fprint(key.get(), text); });
+    for (const Ffi& certificate : certificates.all()) {
+        KeyHandle bound = locate(certificate.get(), "fingerprint", fingerprint);
+        if (!bound || !isSubkey(bound.get())) continue;
+        OpenPgp::Result there = judgeUnder(certificate.get(), bound.get(), signature, status);
+        if (severity(there.outcome) > severity(judged.result.outcome)) judged.result = std::move(there);
     }
-    // Till when the key could sign: its expiry, or its retirement.
-    uint64_t validTill = 0;
-    const bool knowsValidity = rnp_key_valid_till64(key.get(), &validTill) == RNP_SUCCESS;
-    if (!knowsValidity || validTill < created) {
-        if (isRevoked(key.get()) || isRevoked(primary.get())) {
-            out.outcome = OpenPgp::Outcome::KeyRevoked;
-        } else if (knowsValidity && validTill != 0) {
-            out.outcome = OpenPgp::Outcome::KeyExpired;
-        } else {
-            // Never valid (a subkey without a valid binding): no signer at
-            // all, and the primary key it claims, with its user ID, is not
-            // its own to show.
-            out.outcome = OpenPgp::Outcome::Invalid;
-            OpenPgp::Signer& signer = out.signers.front();
-            if (!signer.subkeyFingerprint.empty()) signer.fingerprint = signer.subkeyFingerprint;
-            signer.subkeyFingerprint.clear();
-            signer.userId.clear();
-        }
-        return judged;
-    }
-    bool canSign = false;
-    if (rnp_key_allows_usage(key.get(), "sign", &canSign) != RNP_SUCCESS || !canSign) {
-        out.outcome = OpenPgp::Outcome::KeyCannotSign;
-        return judged;
-    }
-
-    switch (status) {
-        case RNP_SUCCESS:
-            out.outcome = OpenPgp::Outcome::Valid;
-            return judged;
-        case RNP_ERROR_SIGNATURE_EXPIRED:
-            // The library says so of a signature dated after its clock too.
-            out.outcome = created > static_cast<uint64_t>(std::time(nullptr)) ? OpenPgp::Outcome::SignatureFromFuture
-                                                                               : OpenPgp::Outcome::SignatureExpired;
-            return judged;
-        case RNP_ERROR_SIGNATURE_INVALID:
-            break;
-        default:
-            out.outcome = OpenPgp::Outcome::Failed;
-            return judged;
-    }
-    // Refused by a key that could sign: a hash the library no longer
-    // accepts at the signature's time, or bytes that changed.
-    out.hash = textFrom([&](char** text) { return rnp_op_verify_signature_get_hash(signature, text); });
-    uint32_t flags = RNP_SECURITY_VERIFY_DATA;
-    uint32_t level = RNP_SECURITY_DEFAULT;
-    const bool hashRefused =
-        !out.hash.empty() &&
-        rnp_get_security_rule(ffi, RNP_FEATURE_HASH_ALG, out.hash.c_str(), created, &flags, nullptr, &level) ==
-            RNP_SUCCESS &&
-        level < RNP_SECURITY_DEFAULT;
-    out.outcome = hashRefused ? OpenPgp::Outcome::HashRefused : OpenPgp::Outcome::Invalid;
     return judged;
 }
 
@@ -756,6 +798,29 @@ bool importKeys(rnp_ffi_t ffi, const std::vector<unsigned char>& keyFile) {
     }
     size_t count = 0;
     return rnp_get_public_key_count(ffi, &count) == RNP_SUCCESS && count > 0;
+}
+
+void Certificates::make() {
+    made_ = true;
+    // The key file's packets, binary; each certificate starts at a public
+    // key packet.
+    std::vector<unsigned char> packets;
+    const std::vector<ArmorBlock> blocks = armorBlocks(keyFile_);
+    if (blocks.empty()) packets = keyFile_;
+    for (const ArmorBlock& block : blocks) {
+        if (block.kind == Armor::PublicKey && !dearmor(keyFile_, block, packets)) return;
+    }
+    std::vector<Packet> split;
+    if (!splitPackets(packets, split)) return;
+    for (size_t first = 0; first < split.size();) {
+        size_t last = first + 1;
+        while (last < split.size() && split[last].tag != kPublicKeyTag) ++last;
+        const std::vector<unsigned char> certificate(packets.begin() + split[first].begin,
+                                                     packets.begin() + split[last - 1].end);
+        Ffi ffi = newFfi();
+        if (ffi && importKeys(ffi.get(), certificate)) certificates_.push_back(std::move(ffi));
+        first = last;
+    }
 }
 
 }  // namespace
@@ -847,12 +912,13 @@ Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsig
     // Each original signature's verdict: its own, unless a copy named for
     // another key of the key file holds under that key.
     const bool mapped = plan.mapped && count == plan.original.size();
+    Certificates certificates(keyFile);
     std::vector<Judged> verdicts;
     std::vector<size_t> originals;
     for (size_t i = 0; i < count; ++i) {
         rnp_op_verify_signature_t signature = nullptr;
         if (rnp_op_verify_get_signature_at(op.get(), i, &signature) != RNP_SUCCESS) return Result{};
-        Judged judged = judge(ffi.get(), signature);
+        Judged judged = judge(ffi.get(), signature, certificates);
         const size_t original = mapped ? plan.original[i] : i;
         if (originals.empty() || originals.back() != original) {
             originals.push_back(original);

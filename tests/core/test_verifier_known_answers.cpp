@@ -415,6 +415,8 @@ std::ostream& operator<<(std::ostream& out, const PgpRow& row) {
 // certonly's key signed, then were made unfit to sign. revoked-nr.asc and
 // revsub.asc were revoked with reason 0 after their signatures were made.
 // uids.asc has two user IDs, neither flagged primary; gpg shows the newer.
+// bound-twice.asc holds two certificates binding the same subkey, the first
+// without letting it sign: it signed as the second's.
 // six-signers.asc holds signatures by six keys, all in KEYS, an Apache
 // project's KEYS file; two-blocks-*.asc are two armor blocks one after the
 // other.
@@ -440,6 +442,10 @@ const PgpRow kPgpRows[] = {
      "expired-after.asc"},
     {"../data.txt", "data-retired-before.sig", "retired.asc", Pgp::Valid, "data-retired-before.sig", "retired.asc"},
     {"../data.txt", "data-uids.sig", "uids.asc", Pgp::Valid, "data-uids.sig", "uids.asc"},
+    {"../data.txt", "data-bound-twice.asc", "bound-twice-signer.asc", Pgp::Valid, "data-bound-twice.asc",
+     "bound-twice-signer.asc"},
+    {"../data.txt", "data-bound-twice.asc", "bound-twice.asc", Pgp::Valid, "data-bound-twice.asc",
+     "bound-twice-signer.asc"},
 
     {"../data.txt", "reissued-ed25519.sig", "KEYS", Pgp::Valid, "reissued-ed25519.sig", "KEYS"},
     {"../data.txt", "data-gnupg1.sig", "gnupg1.asc", Pgp::Valid, "data-gnupg1.sig", "gnupg1.asc"},
