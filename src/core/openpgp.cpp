@@ -457,9 +457,17 @@ struct Plan {
     bool mapped = false;           // stream's signature packets are exactly those of original
 };
 
+// Copies in all, whatever the files hold: each costs the library one check
+// of a signature's value (the data is hashed once for all of them), and a
+// key file and a signature file of a megabyte each could otherwise ask for
+// millions. A signature past the bound is judged as it names its key, which
+// can only make it fail, never name another key.
+constexpr size_t kMostCopies = 1024;
+
 Plan planSignatures(const std::vector<unsigned char>& packets,
                     const std::vector<std::array<unsigned char, kKeyIdSize>>& keyIds) {
     Plan plan;
+    size_t copies = 0;
     std::vector<Packet> split;
     if (!splitPackets(packets, split)) {
         plan.stream = packets;  // the library says what is wrong with it
@@ -474,7 +482,8 @@ Plan planSignatures(const std::vector<unsigned char>& packets,
         const unsigned char* body = packets.data() + packet.bodyBegin;
         const size_t length = packet.end - packet.bodyBegin;
         Uncovered uncovered;
-        if (!uncoveredIssuer(body, length, uncovered)) continue;
+        if (!uncoveredIssuer(body, length, uncovered) || copies + keyIds.size() > kMostCopies) continue;
+        copies += keyIds.size();
         for (const auto& keyId : keyIds) {
             // The key it names already has its try: the signature as it is.
             if (uncovered.version3 && std::memcmp(body + uncovered.begin, keyId.data(), kKeyIdSize) == 0) continue;
