@@ -46,6 +46,7 @@ Keys (public parts only; NAME.asc armored, NAME.gpg binary):
                             subkey was revoked on 2024-06-01 with reason 0
   uids.asc                  two user IDs, neither flagged primary: gpg shows
                             the second, whose self-signature is newer
+  escape-uid.asc            a user ID with a terminal's escape sequences in it
   bound-twice-signer.asc    by sq: a certify-only primary key and an Ed25519
                             subkey that signs
   bound-twice.asc           another certificate that binds the same subkey
@@ -101,6 +102,7 @@ Signatures over ../data.txt unless said otherwise (.sig binary, .asc armored):
                             made on 2024-03-01, before the revocations
   data-uids.sig             by uids
   data-bound-twice.asc      by bound-twice-signer's subkey (sq sign)
+  data-escape-uid.sig       by escape-uid
   future.sig                by ed25519, dated 2099-01-01, with no expiry
   two-blocks-good-bad.asc   data-rsa.asc followed by bitflip-rsa.asc
   two-blocks-other-good.asc other-key.sig armored, followed by data-rsa.asc
@@ -218,6 +220,7 @@ CASES = [
     # sign: gpgv takes that one ("Wrong key usage"), sq the one that does.
     ("../data.txt", "data-bound-twice.asc", "bound-twice-signer.asc", "Valid", "good", True),
     ("../data.txt", "data-bound-twice.asc", "bound-twice.asc", "Valid", "no-key", True),
+    ("../data.txt", "data-escape-uid.sig", "escape-uid.asc", "Valid", "good", True),
     # gpg's primary user ID: the one with the newest self-signature.
     ("../data.txt", "data-uids.sig", "uids.asc", "Valid", "good", True),
     ("../data.txt", "future.sig", "ed25519.asc", "SignatureFromFuture", "good", False),
@@ -257,6 +260,7 @@ AT_SIGNING = "20240301T000100!"  # a minute after they signed
 RETIRED, AFTER_RETIRED = "2024-06-01T00:00:00Z", "20240701T000000!"
 # The keys revoked with reason 0 ("no reason specified"), after they signed.
 REVOKED = "20240601T000000!"
+ESCAPE_UID = "Quorvanta Test \x1b[31mRed\x1b[0m <escape@example.org>"
 # A signature's date that no test run will reach.
 FUTURE = "20990101T000000!"
 
@@ -739,6 +743,12 @@ def make(s):
         (out / "bound-twice.asc").write_bytes(claimer.export(fpr, "--armor") +
                                               (out / "bound-twice-signer.asc").read_bytes())
         run("sq", "sign", "--detached", "--signer-key", signer_secret, "--output", out / "data-bound-twice.asc", data)
+
+        # A user ID that would colour a terminal red, were it printed as it is.
+        escape = home("escape")
+        fpr = escape.generate(ESCAPE_UID, "ed25519", "sign")
+        escape.sign([fpr], data, out / "data-escape-uid.sig")
+        (out / "escape-uid.asc").write_bytes(escape.export(fpr, "--armor"))
 
         check(s, out, home("check"))
     finally:

@@ -685,4 +685,15 @@ std::string pgpRowName(const ::testing::TestParamInfo<PgpRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PgpAnswers, ::testing::ValuesIn(kPgpRows), pgpRowName);
 
+// A user ID with a terminal's escape sequences (escape-uid.asc, made by gpg,
+// which accepts them) is shown with them as text, never passed on.
+TEST(PgpSignerLine, ShowsAUserIdsEscapesAsText) {
+    const VerificationOutput out = Verifier::verifySignature(pgpPath("../data.txt"), pgpPath("data-escape-uid.sig"),
+                                                             pgpPath("escape-uid.asc"));
+    EXPECT_EQ(out.status, VerificationStatus::Success);
+    const std::string shown = ", user ID: Quorvanta Test \xEF\xBF\xBD[31mRed\xEF\xBF\xBD[0m <escape@example.org>";
+    ASSERT_GE(out.detail.size(), shown.size()) << out.detail;
+    EXPECT_EQ(out.detail.substr(out.detail.size() - shown.size()), shown);
+}
+
 }  // namespace
