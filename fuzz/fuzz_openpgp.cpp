@@ -8,9 +8,11 @@
 // A length past the end of the input takes what is left.
 //
 // Oracle: a signature file is "not OpenPGP" exactly when it neither starts
-// with the armor line nor with a signature packet's header; a verdict of
-// Valid needs a signature file read whole and names the key that made it;
-// and data whose reading fails never gets Valid, whatever the files hold.
+// with a signature packet's header nor has, as the first armor line that
+// starts a line of it, a signature's or a message's; a verdict of Valid
+// needs a signature file read whole and names every key that made one, each
+// by its fingerprint, at most once; and data whose reading fails never gets
+// Valid, whatever the files hold.
 
 #include "openpgp.h"
 
@@ -58,16 +60,28 @@ private:
     size_t at_ = 0;
 };
 
+bool startsWith(const std::string& text, size_t at, const std::string& prefix) {
+    return text.compare(at, prefix.size(), prefix) == 0;
+}
+
 bool startsLikeASignature(const std::vector<unsigned char>& bytes) {
-    size_t at = 0;
-    while (at < bytes.size() && std::strchr(" \t\r\n", bytes[at]) != nullptr && bytes[at] != '\0') ++at;
-    static const char armor[] = "-----BEGIN PGP SIGNATURE-----";
-    if (bytes.size() - at >= sizeof armor - 1 && std::memcmp(bytes.data() + at, armor, sizeof armor - 1) == 0) {
-        return true;
+    if (!bytes.empty() && (bytes[0] & 0x80) != 0) {
+        const int tag = (bytes[0] & 0x40) != 0 ? (bytes[0] & 0x3f) : ((bytes[0] >> 2) & 0x0f);
+        if (tag == 2) return true;
     }
-    if (bytes.empty() || (bytes[0] & 0x80) == 0) return false;
-    const int tag = (bytes[0] & 0x40) != 0 ? (bytes[0] & 0x3f) : ((bytes[0] >> 2) & 0x0f);
-    return tag == 2;
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string bom = "\xEF\xBB\xBF";
+    // A binary file is no text, unless a byte-order mark starts it.
+    if (!text.empty() && (bytes[0] & 0x80) != 0 && !startsWith(text, 0, bom)) return false;
+    for (size_t line = 0; line < text.size(); line = text.find('\n', line) + 1) {
+        const size_t at = line == 0 && startsWith(text, 0, bom) ? bom.size() : line;
+        if (startsWith(text, at, "-----BEGIN PGP ")) {
+            return startsWith(text, at, "-----BEGIN PGP SIGNATURE-----") ||
+                   startsWith(text, at, "-----BEGIN PGP MESSAGE-----");
+        }
+        if (text.find('\n', line) == std::string::npos) break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -80,12 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const OpenPgp::Read read = OpenPgp::readSignature(signatureFile);
     check((read == OpenPgp::Read::Other) == !startsLikeASignature(signatureFile));
     (void)OpenPgp::looksLikeKey(keyFile);
+    (void)OpenPgp::unusableKind(keyFile);
+    (void)OpenPgp::unusableKind(signatureFile);
 
     Bytes whole(signed_, SIZE_MAX);
     const OpenPgp::Result result = OpenPgp::verify(keyFile, signatureFile, whole);
     if (result.outcome == OpenPgp::Outcome::Valid) {
         check(read == OpenPgp::Read::Done);
-        check(!result.fingerprint.empty() || !result.keyId.empty());
+        check(!result.signers.empty());
+        for (size_t i = 0; i < result.signers.size(); ++i) {
+            check(!result.signers[i].fingerprint.empty());
+            for (size_t j = 0; j < i; ++j) {
+                check(result.signers[j].fingerprint != result.signers[i].fingerprint ||
+                      result.signers[j].subkeyFingerprint != result.signers[i].subkeyFingerprint);
+            }
+        }
         // The same files, with the data's reading failing at its last byte
         // (or at once, for empty data).
         Bytes failing(signed_, signed_.empty() ? 0 : signed_.size() - 1);

@@ -3,7 +3,10 @@
 # fuzz/corpus/fuzz_openpgp/), from the OpenPGP fixtures in
 # tests/fixtures/known_answers/openpgp/ (made by GnuPG and Sequoia through
 # tools/make_openpgp_fixtures.py): pairs that verify, forgeries, another
-# key's signature, and damaged files, each over the data it was made for.
+# key's signature, and damaged files, each over the data it was made for;
+# signatures whose uncovered key ID was rewritten (alone, and twenty of them
+# against a KEYS file, each tried under every key), two armor blocks, six
+# signers, and the family's files that are no detached signature.
 # Seed layout: see the top of fuzz_openpgp.cpp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,9 +32,30 @@ seeds = [
     ("rsa.asc", "data-sha1.sig", "../data.txt"),
     ("rsa.asc", "truncated.asc", "../data.txt"),
     ("rsa-truncated.asc", "data-rsa.sig", "../data.txt"),
+    ("KEYS", "reissued-ed25519.sig", "../data.txt"),
+    ("rsa-gnupg1.gpg", "reissued-gnupg1.sig", "../data.txt"),
+    ("rsa-gnupg1.gpg", "reissued-gnupg1-v3.sig", "../data.txt"),
+    ("rsa.asc", "two-blocks-good-bad.asc", "../data.txt"),
+    ("rsa.asc", "two-blocks-other-good.asc", "../data.txt"),
+    ("KEYS", "six-signers.asc", "../data.txt"),
+    ("rsa-bom.asc", "data-rsa-message.asc", "../data.txt"),
+    ("encsub.asc", "data-encsub.sig", "../data.txt"),
+    ("revsub.asc", "data-revsub.sig", "../data.txt"),
+    ("rsa.asc", "clearsigned.asc", "../data.txt"),
+    ("rsa.asc", "inline-signed.asc", "../data.txt"),
+    ("rsa-secret.asc", "data-rsa.sig", "../data.txt"),
 ]
+
+
+def write(name, k, s, data):
+    seed = len(k).to_bytes(2, "big") + k + len(s).to_bytes(2, "big") + s + data
+    (out / name.replace(".", "_")).write_bytes(seed)
+
+
 for key, signature, data in seeds:
-    k, s = (folder / key).read_bytes(), (folder / signature).read_bytes()
-    seed = len(k).to_bytes(2, "big") + k + len(s).to_bytes(2, "big") + s + (folder / data).read_bytes()
-    (out / f"{key}-{signature}".replace(".", "_")).write_bytes(seed)
+    write(f"{key}-{signature}", (folder / key).read_bytes(), (folder / signature).read_bytes(),
+          (folder / data).read_bytes())
+# Many signatures that name their key by an uncovered key ID alone.
+write("KEYS-reissued-gnupg1_sig-x20", (folder / "KEYS").read_bytes(),
+      (folder / "reissued-gnupg1.sig").read_bytes() * 20, (folder / "../data.txt").read_bytes())
 PY

@@ -17,11 +17,21 @@ the last character of its base64 line; garbled.sig, data.sig with a "!" in
 its base64. minisign's folders add tampered-comment.sig, data.sig whose
 trusted comment was changed after signing.
 
+minisign-impostor holds what a signer line must not be fooled by: public.pub,
+a publisher's key; impostor.pub and impostor.sig, another key and its
+signature over data.txt, both with the key number rewritten to
+public.pub's (minisign -V accepts the pair: the number is no part of what
+is signed); and escape-comment.sig, public.pub's signature over data.txt
+whose trusted comment holds a terminal's escape sequences (erase the line,
+go back to its start: minisign refuses a carriage return).
+
 Install the tools (needed here only, never by the tests), then run it from
 the repository's root and commit the result:
 
   apt-get install minisign signify-openbsd
-  /usr/bin/python3 tools/make_minisign_fixtures.py
+  /usr/bin/python3 tools/make_minisign_fixtures.py [FOLDER...]
+
+With folder names, only those folders are made anew.
 
 Keys are new on each run, so the bytes change; the outcome of every fixture
 does not, and tests/core/test_verifier_known_answers.cpp pins those outcomes.
@@ -138,10 +148,53 @@ def make(folder_name, tool):
 
 SIGNIFY = Signify()
 
+# A trusted comment that would redraw a terminal's line to show another key
+# number, were it printed as it is.
+ESCAPE_COMMENT = "file:data.txt \x1b[2K\x1b[1GKey number 0123456789ABCDEF"
+
+
+def make_impostor(folder_name):
+    folder = FIXTURES / folder_name
+    data = FIXTURES / "data.txt"
+    tool = Minisign(legacy=False)
+    with tempfile.TemporaryDirectory() as scratch:
+        s = pathlib.Path(scratch)
+        tool.keys(s / "public.sec", s / "public.pub")
+        tool.keys(s / "impostor.sec", s / "impostor.pub")
+        tool.sign(s / "impostor.sec", data, s / "impostor-own.sig")
+        run("minisign", "-S", "-s", s / "public.sec", "-m", data, "-x", s / "escape-comment.sig",
+            "-t", ESCAPE_COMMENT)
+        number = base64.b64decode((s / "public.pub").read_text().split("\n")[1])[2:10]
+
+        def borrow(payload):
+            payload[2:10] = number
+            return payload
+
+        (s / "impostor.pub").write_text(rewrite_payload((s / "impostor.pub").read_text(), borrow))
+        (s / "impostor.sig").write_text(rewrite_payload((s / "impostor-own.sig").read_text(), borrow))
+        if not tool.verifies(s / "impostor.pub", data, s / "impostor.sig"):
+            sys.exit(f"{folder_name}: minisign refuses the impostor's signature with its key")
+        if tool.verifies(s / "public.pub", data, s / "impostor.sig"):
+            sys.exit(f"{folder_name}: minisign accepts the impostor's signature with the publisher's key")
+        if not tool.verifies(s / "public.pub", data, s / "escape-comment.sig"):
+            sys.exit(f"{folder_name}: minisign refuses escape-comment.sig")
+        if ESCAPE_COMMENT not in (s / "escape-comment.sig").read_text():
+            sys.exit(f"{folder_name}: minisign did not keep the trusted comment as given")
+        folder.mkdir(parents=True, exist_ok=True)
+        for name in ("public.pub", "impostor.pub", "impostor.sig", "escape-comment.sig"):
+            shutil.copyfile(s / name, folder / name)
+
 if __name__ == "__main__":
     need("minisign")
     need("signify-openbsd")
-    make("minisign", Minisign(legacy=False))
-    make("minisign-legacy", Minisign(legacy=True))
-    make("signify", SIGNIFY)
+    makers = {
+        "minisign": lambda: make("minisign", Minisign(legacy=False)),
+        "minisign-legacy": lambda: make("minisign-legacy", Minisign(legacy=True)),
+        "signify": lambda: make("signify", SIGNIFY),
+        "minisign-impostor": lambda: make_impostor("minisign-impostor"),
+    }
+    for name in sys.argv[1:] or list(makers):
+        if name not in makers:
+            sys.exit(f"no such folder: {name} (one of {', '.join(makers)})")
+        makers[name]()
     print(f"written under {FIXTURES}")

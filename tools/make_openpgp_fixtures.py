@@ -25,6 +25,33 @@ Keys (public parts only; NAME.asc armored, NAME.gpg binary):
                             on 2024-03-01, while it was alive
   revoked.asc               with its revocation certificate ("no reason")
   rsa-truncated.asc         rsa.asc cut in the middle of its base64
+  gnupg1.asc                RSA 2048, by GnuPG 1.4, whose signatures name
+                            their key by key ID alone (no issuer fingerprint)
+  KEYS                      an Apache project's KEYS file: a few lines of
+                            text, then for rsa, p256, p384, ed25519, certsub
+                            and gnupg1 what `gpg --list-sigs` prints and the
+                            armored key
+  rsa-gnupg1.gpg            rsa and gnupg1 in one binary file
+  rsa-bom.asc               rsa.asc after a UTF-8 byte-order mark
+  rsa-after-text.asc        rsa.asc after a line of text and a blank line
+  rsa-secret.asc            rsa's secret key, armored (not a public key)
+  encsub.asc                an Ed25519 primary key that only certifies and an
+                            RSA subkey that signed, then was changed to
+                            encrypt only (gpg --edit-key change-usage)
+  certonly.asc              an Ed25519 key that signed, then was changed to
+                            certify only
+  revoked-nr.asc            made 2024-01-01, revoked on 2024-06-01 with
+                            reason 0 ("no reason specified")
+  revsub.asc                a certify-only primary key whose Ed25519 signing
+                            subkey was revoked on 2024-06-01 with reason 0
+  uids.asc                  two user IDs, neither flagged primary: gpg shows
+                            the second, whose self-signature is newer
+  escape-uid.asc            a user ID with a terminal's escape sequences in it
+  bound-twice-signer.asc    by sq: a certify-only primary key and an Ed25519
+                            subkey that signs
+  bound-twice.asc           another certificate that binds the same subkey
+                            (sq key adopt), then lets it do nothing (gpg
+                            change-usage), followed by bound-twice-signer.asc
 
 Data (beside ../data.txt, ../data-bitflip.txt and ../empty.txt):
 
@@ -60,17 +87,50 @@ Signatures over ../data.txt unless said otherwise (.sig binary, .asc armored):
   truncated.asc             data-rsa.asc cut in the middle of its base64
   junk.asc                  an armor header and footer around text that is
                             not an OpenPGP packet
+  reissued-ed25519.sig      data-ed25519.sig with the key ID in its unhashed
+                            area rewritten to rsa's: its hashed issuer
+                            fingerprint still names ed25519
+  data-gnupg1.sig, data-gnupg1-v3.sig
+                            by gnupg1: a version 4 signature whose only issuer
+                            is the unhashed key ID, and a version 3 one
+  reissued-gnupg1.sig, reissued-gnupg1-v3.sig
+                            the same two with their key ID rewritten to rsa's
+  data-encsub.sig, data-certonly.sig
+                            by encsub's subkey and certonly's key while they
+                            could sign
+  data-revoked-nr.sig, data-revsub.sig
+                            made on 2024-03-01, before the revocations
+  data-uids.sig             by uids
+  data-bound-twice.asc      by bound-twice-signer's subkey (sq sign)
+  data-escape-uid.sig       by escape-uid
+  future.sig                by ed25519, dated 2099-01-01, with no expiry
+  two-blocks-good-bad.asc   data-rsa.asc followed by bitflip-rsa.asc
+  two-blocks-other-good.asc other-key.sig armored, followed by data-rsa.asc
+  six-signers.asc           by rsa, p256, p384, ed25519, certsub and gnupg1
+                            at once, armored (gpg and gpg1, joined)
+  data-rsa-after-text.asc   data-rsa.asc after a line of text
+  data-rsa-message.asc      data-rsa.sig armored as "PGP MESSAGE", as some
+                            tools write a detached signature
+  clearsigned.asc           data.txt cleartext-signed by rsa (gpg --clearsign)
+  inline-signed.gpg, inline-signed.asc
+                            data.txt signed inline by rsa (gpg --sign, binary
+                            and armored)
+
+The packet rewriter below changes only what no signature covers: the
+unhashed area of a version 4 signature, the key ID of a version 3 one, a
+signature value's bit, and armor.
 
 signers.txt: for every pair of CASES where gpgv checked a good signature by a
-key in the key file (VALIDSIG and no BADSIG), one tab-separated line
-SIGFILE KEYFILE DATAFILE FINGERPRINT UID: the fingerprint of the key (or
-subkey) that signed, as gpgv's VALIDSIG gives it, and the primary user ID of
-its key, as gpg --with-colons gives it. Paths are relative to openpgp/.
+key in the key file (VALIDSIG and no BADSIG), one tab-separated line for each
+good signature, in the file's order: SIGFILE KEYFILE DATAFILE FINGERPRINT
+PRIMARY UID: the fingerprint of the key (or subkey) that signed and of its
+primary key, as gpgv's VALIDSIG gives them, and the primary user ID of its
+key, as gpg --with-colons gives it. Paths are relative to openpgp/.
 
 Install the tools (needed here only, never by the tests), then run it from
 the repository's root and commit the result:
 
-  apt-get install gnupg gpgv sq
+  apt-get install gnupg gpgv gnupg1 sq
   /usr/bin/python3 tools/make_openpgp_fixtures.py
 
 Keys are new on each run, so the bytes and fingerprints change; the outcome
@@ -136,6 +196,58 @@ CASES = [
     ("../data.txt", "../minisign/data.sig", "rsa.asc", "KindsDiffer", "damaged", None),
     ("../data.txt", "data-ed25519.sig", "../ed25519/public.pem", "KindsDiffer", "no-key", None),
     ("../data.txt", "data-rsa.sig", "rsa-truncated.asc", "KeyLoadFailed", "no-key", False),
+    # The key the signature verified under, never the one its unhashed key ID
+    # claims: gpg and sq look the key up by the hashed issuer fingerprint too.
+    ("../data.txt", "reissued-ed25519.sig", "KEYS", "Valid", "good", True),
+    # gpgv falls back on the key ID here and blames rsa; the signature
+    # itself says ed25519 made it.
+    ("../data.txt", "reissued-ed25519.sig", "rsa.asc", "AnotherKey", "bad", False),
+    ("../data.txt", "data-gnupg1.sig", "gnupg1.asc", "Valid", "good", True),
+    # sq refuses every version 3 signature by its policy; librnp and gpgv take them.
+    ("../data.txt", "data-gnupg1-v3.sig", "gnupg1.asc", "Valid", "good", False),
+    # With only a key ID to go by, gpgv and sq try the key it names, and
+    # fail; each key of the key file is tried here, and gnupg1's holds.
+    ("../data.txt", "reissued-gnupg1.sig", "rsa-gnupg1.gpg", "Valid", "bad", False),
+    ("../data.txt", "reissued-gnupg1-v3.sig", "rsa-gnupg1.gpg", "Valid", "bad", False),
+    ("../data.txt", "reissued-gnupg1.sig", "rsa.asc", "Invalid", "bad", False),
+    # Keys that may not sign.
+    ("../data.txt", "data-encsub.sig", "encsub.asc", "KeyCannotSign", "no-key", False),
+    ("../data.txt", "data-certonly.sig", "certonly.asc", "KeyCannotSign", "no-key", False),
+    # Revoked with no reason given: no signature stands, whenever made.
+    ("../data.txt", "data-revoked-nr.sig", "revoked-nr.asc", "KeyRevoked", "revoked-key", False),
+    ("../data.txt", "data-revsub.sig", "revsub.asc", "KeyRevoked", "revoked-key", False),
+    # A subkey bound by two certificates, the first of which does not let it
+    # sign: gpgv takes that one ("Wrong key usage"), sq the one that does.
+    ("../data.txt", "data-bound-twice.asc", "bound-twice-signer.asc", "Valid", "good", True),
+    ("../data.txt", "data-bound-twice.asc", "bound-twice.asc", "Valid", "no-key", True),
+    ("../data.txt", "data-escape-uid.sig", "escape-uid.asc", "Valid", "good", True),
+    # gpg's primary user ID: the one with the newest self-signature.
+    ("../data.txt", "data-uids.sig", "uids.asc", "Valid", "good", True),
+    ("../data.txt", "future.sig", "ed25519.asc", "SignatureFromFuture", "good", False),
+    # Several armor blocks, each read.
+    # sq is content with one good signature, and refuses one by a key it
+    # lacks; gpgv, as the rule here, fails a bad one and leaves aside the
+    # one it has no key for.
+    ("../data.txt", "two-blocks-good-bad.asc", "rsa.asc", "Invalid", "bad", True),
+    ("../data.txt", "two-blocks-other-good.asc", "rsa.asc", "Valid", "good", False),
+    ("../data.txt", "six-signers.asc", "KEYS", "Valid", "good", True),
+    ("../data.txt", "six-signers.asc", "ed25519.asc", "Valid", "good", True),
+    # Files as projects publish them.
+    ("../data.txt", "data-rsa.sig", "KEYS", "Valid", "good", True),
+    ("../data.txt", "data-certsub.sig", "KEYS", "Valid", "good", True),
+    # sq reads no key after a byte-order mark (gpgv is given the packets).
+    ("../data.txt", "data-rsa.sig", "rsa-bom.asc", "Valid", "good", False),
+    ("../data.txt", "data-rsa.sig", "rsa-after-text.asc", "Valid", "good", True),
+    ("../data.txt", "data-rsa-after-text.asc", "rsa.asc", "Valid", "good", True),
+    ("../data.txt", "data-rsa-message.asc", "rsa.asc", "Valid", "good", True),
+    # Of the family, but no detached signature or public key: named as what
+    # they are. gpgv says "not a detached signature", and "expected public
+    # key but found secret key"; sq wants a detached signature, and takes
+    # the public part of a secret key.
+    ("../data.txt", "clearsigned.asc", "rsa.asc", "ClearSigned", "damaged", None),
+    ("../data.txt", "inline-signed.gpg", "rsa.asc", "InlineSigned", "damaged", False),
+    ("../data.txt", "inline-signed.asc", "rsa.asc", "InlineSigned", "damaged", False),
+    ("../data.txt", "data-rsa.sig", "rsa-secret.asc", "SecretKey", "damaged", None),
 ]
 
 # The expired keys' story, in gpg's --faked-system-time form.
@@ -146,6 +258,21 @@ EXPIRES = {"expired-before": ("Expired Before", 30 * DAY), "expired-after": ("Ex
 AT_SIGNING = "20240301T000100!"  # a minute after they signed
 # The retired key's story: retired on 2024-06-01, between its two signatures.
 RETIRED, AFTER_RETIRED = "2024-06-01T00:00:00Z", "20240701T000000!"
+# The keys revoked with reason 0 ("no reason specified"), after they signed.
+REVOKED = "20240601T000000!"
+ESCAPE_UID = "Quorvanta Test \x1b[31mRed\x1b[0m <escape@example.org>"
+# A signature's date that no test run will reach.
+FUTURE = "20990101T000000!"
+
+KEYS_HEADER = """This file contains the PGP keys of developers who have signed releases
+of Quorvanta.
+
+Users: gpg --import KEYS
+
+Developers:
+        (gpg --list-sigs <your name> && gpg --armor --export <your name>) >> KEYS
+
+"""
 
 
 def run(*args, ok=True):
@@ -157,7 +284,7 @@ def run(*args, ok=True):
 
 def need(tool):
     if shutil.which(tool) is None:
-        sys.exit(f"{tool} is missing: apt-get install gnupg gpgv sq")
+        sys.exit(f"{tool} is missing: apt-get install gnupg gpgv gnupg1 sq")
 
 
 class Home:
@@ -171,6 +298,16 @@ class Home:
         faked = ["--faked-system-time", when] if when else []
         return run("gpg", "--homedir", self.path, "--batch", "--no-tty", "--pinentry-mode", "loopback",
                    "--passphrase", "", *faked, *args, ok=ok)
+
+    def edit(self, fpr, answers, when=None):
+        """gpg --edit-key, its prompts answered in turn through --command-fd."""
+        faked = ["--faked-system-time", when] if when else []
+        done = subprocess.run(["gpg", "--homedir", str(self.path), "--no-tty", "--pinentry-mode", "loopback",
+                               "--passphrase", "", "--command-fd", "0", "--status-fd", "2", "--expert", *faked,
+                               "--edit-key", fpr], input="\n".join(answers + ["save", ""]).encode(),
+                              capture_output=True)
+        if done.returncode != 0:
+            sys.exit(f"gpg --edit-key {fpr} failed: {done.stderr.decode(errors='replace')}")
 
     def generate(self, uid, algo, usage, when=None):
         self.gpg("--quick-gen-key", uid, algo, usage, "never", when=when)
@@ -188,8 +325,35 @@ class Home:
         users = [arg for fpr in signers for arg in ("-u", fpr)]
         self.gpg(*users, *extra, "--detach-sign", "--output", out, data, when=when)
 
+    def answer(self, answers, *args, when=None):
+        """gpg with its prompts answered in turn (pass --command-fd 0)."""
+        faked = ["--faked-system-time", when] if when else []
+        done = subprocess.run(["gpg", "--homedir", str(self.path), "--no-tty", "--pinentry-mode", "loopback",
+                               "--passphrase", "", "--status-fd", "2", *faked, *map(str, args)],
+                              input="\n".join(answers + [""]).encode(), capture_output=True)
+        if done.returncode != 0:
+            sys.exit(f"gpg {' '.join(map(str, args))} failed: {done.stderr.decode(errors='replace')}")
+        return done
+
     def stop(self):
         run("gpgconf", "--homedir", self.path, "--kill", "gpg-agent", ok=False)
+
+
+class Gnupg1:
+    """GnuPG 1.4 with a home of its own: an RSA key, no agent."""
+
+    def __init__(self, scratch):
+        self.path = scratch / "home-gnupg1"
+        self.path.mkdir(mode=0o700)
+
+    def gpg(self, *args):
+        return run("gpg1", "--homedir", self.path, "--batch", "--no-tty", *args)
+
+    def generate(self, name, email):
+        parameters = self.path / "key.txt"
+        parameters.write_text(f"Key-Type: RSA\nKey-Length: 2048\nKey-Usage: sign\nName-Real: {name}\n"
+                              f"Name-Email: {email}\nExpire-Date: 0\n%no-protection\n%commit\n")
+        self.gpg("--gen-key", parameters)
 
 
 # --- OpenPGP packets: just enough to find a signature's value and flip one bit of it.
@@ -222,6 +386,33 @@ def packets(blob):
 
 def join(parts):
     return b"".join(bytes(header) + bytes(body) for _, header, body in parts)
+
+
+def new_header(tag, length):
+    """A new-format packet header for a body of this length."""
+    if length < 192:
+        return bytes([0xC0 | tag, length])
+    if length < 8384:
+        return bytes([0xC0 | tag, ((length - 192) >> 8) + 192, (length - 192) & 0xFF])
+    return bytes([0xC0 | tag, 255]) + length.to_bytes(4, "big")
+
+
+def reissue(blob, keyid):
+    """Each signature packet with the key ID that no signature covers set to
+    keyid (16 hexadecimal digits): a version 3 signature's own key ID field,
+    or a version 4 one's unhashed area, written as that one issuer
+    subpacket. A hashed issuer fingerprint is left as it is."""
+    wanted = bytes.fromhex(keyid)
+    parts = []
+    for tag, header, body in packets(blob):
+        if tag == 2 and body[0] == 3:
+            body[7:15] = wanted
+        elif tag == 2 and body[0] == 4:
+            at = 4 + 2 + int.from_bytes(body[4:6], "big")
+            end = at + 2 + int.from_bytes(body[at:at + 2], "big")
+            body = body[:at] + (10).to_bytes(2, "big") + bytes([9, 16]) + wanted + body[end:]
+        parts.append((tag, new_header(tag, len(body)), body))
+    return join(parts)
 
 
 def flip_signature_value(body):
@@ -262,11 +453,17 @@ def armor(blob, kind):
 
 
 def dearmor(text):
-    lines = text.decode().splitlines()
-    start = next(i for i, line in enumerate(lines) if line.startswith("-----BEGIN PGP "))
-    body = lines[lines.index("", start) + 1:]
-    body = [line for line in body if not line.startswith("=") and not line.startswith("-----")]
-    return base64.b64decode("".join(body))
+    """The packets of every armor block in the text, one after another."""
+    lines = text.decode("utf-8-sig").splitlines()
+    blob, at = b"", 0
+    while True:
+        start = next((i for i in range(at, len(lines)) if lines[i].startswith("-----BEGIN PGP ")), None)
+        if start is None:
+            return blob
+        end = next(i for i in range(start, len(lines)) if lines[i].startswith("-----END PGP "))
+        body = lines[lines.index("", start) + 1:end]
+        blob += base64.b64decode("".join(line for line in body if not line.startswith("=")))
+        at = end + 1
 
 
 def truncate_armor(text):
@@ -281,7 +478,7 @@ def truncate_armor(text):
 def keyring_for(key_file, scratch):
     """A binary copy of the key file for gpgv, which reads no armor."""
     blob = key_file.read_bytes()
-    if blob.startswith(b"-----BEGIN PGP"):
+    if b"-----BEGIN PGP" in blob:
         try:
             blob = dearmor(blob)
         except Exception:
@@ -447,6 +644,112 @@ def make(s):
         revoked.gpg("--import", s / "revocation.asc")
         (out / "revoked.asc").write_bytes(revoked.export(fpr, "--armor"))
 
+        # GnuPG 1.4 names the signing key by its key ID alone, in a version 4
+        # signature's unhashed area or a version 3 signature's own field.
+        gnupg1 = Gnupg1(s)
+        gnupg1.generate("Quorvanta Test GnuPG 1", "gnupg1@example.org")
+        (out / "gnupg1.asc").write_bytes(gnupg1.gpg("--armor", "--export").stdout)
+        gnupg1.gpg("--detach-sign", "--output", out / "data-gnupg1.sig", data)
+        gnupg1.gpg("--force-v3-sigs", "--detach-sign", "--output", out / "data-gnupg1-v3.sig", data)
+        (out / "rsa-gnupg1.gpg").write_bytes(maker.export(rsa) + gnupg1.gpg("--export").stdout)
+
+        # Signatures whose unhashed key ID was rewritten to rsa's.
+        rsa_keyid = rsa[-16:]
+        for name in ("ed25519", "gnupg1", "gnupg1-v3"):
+            (out / f"reissued-{name}.sig").write_bytes(reissue((out / f"data-{name}.sig").read_bytes(), rsa_keyid))
+
+        # An Apache project's KEYS file.
+        keys = [KEYS_HEADER.encode()]
+        for fpr in (rsa, p256, p384, ed, certsub):
+            keys += [maker.gpg("--list-sigs", fpr).stdout, maker.export(fpr, "--armor"), b"\n"]
+        keys += [gnupg1.gpg("--list-sigs").stdout, gnupg1.gpg("--armor", "--export").stdout]
+        (out / "KEYS").write_bytes(b"".join(keys))
+        rsa_armored = (out / "rsa.asc").read_bytes()
+        (out / "rsa-bom.asc").write_bytes("\ufeff".encode() + rsa_armored)
+        (out / "rsa-after-text.asc").write_bytes(b"Quorvanta's release key:\n\n" + rsa_armored)
+        (out / "rsa-secret.asc").write_bytes(maker.gpg("--armor", "--export-secret-keys", rsa).stdout)
+
+        maker.sign([ed], data, out / "future.sig", when=FUTURE)
+        maker.sign([rsa, p256, p384, ed, certsub], data, s / "five.sig")
+        gnupg1.gpg("--detach-sign", "--output", s / "gnupg1-again.sig", data)
+        (out / "six-signers.asc").write_bytes(
+            armor((s / "five.sig").read_bytes() + (s / "gnupg1-again.sig").read_bytes(), "SIGNATURE"))
+        (out / "two-blocks-good-bad.asc").write_bytes((out / "data-rsa.asc").read_bytes() +
+                                                      (out / "bitflip-rsa.asc").read_bytes())
+        (out / "two-blocks-other-good.asc").write_bytes(armor((out / "other-key.sig").read_bytes(), "SIGNATURE") +
+                                                        (out / "data-rsa.asc").read_bytes())
+        (out / "data-rsa-after-text.asc").write_bytes(b"The signature of data.txt:\n" +
+                                                      (out / "data-rsa.asc").read_bytes())
+        (out / "data-rsa-message.asc").write_bytes(armor((out / "data-rsa.sig").read_bytes(), "MESSAGE"))
+        maker.gpg("-u", rsa, "--clearsign", "--output", out / "clearsigned.asc", data)
+        maker.gpg("-u", rsa, "--sign", "--output", out / "inline-signed.gpg", data)
+        maker.gpg("-u", rsa, "--sign", "--armor", "--output", out / "inline-signed.asc", data)
+
+        # Keys that signed, then were told to sign no more: a subkey made
+        # encrypt-only, a primary key made certify-only.
+        encsub = home("encsub")
+        fpr = encsub.generate("Quorvanta Test Encrypting Subkey <encsub@example.org>", "ed25519", "cert")
+        encsub.gpg("--quick-add-key", fpr, "rsa3072", "sign", "never")
+        encsub.sign([fpr], data, out / "data-encsub.sig")
+        encsub.edit(fpr, ["key 1", "change-usage", "S", "E", "Q"])
+        (out / "encsub.asc").write_bytes(encsub.export(fpr, "--armor"))
+        certonly = home("certonly")
+        fpr = certonly.generate("Quorvanta Test Certify Only <certonly@example.org>", "ed25519", "sign")
+        certonly.sign([fpr], data, out / "data-certonly.sig")
+        certonly.edit(fpr, ["change-usage", "S", "Q"])
+        (out / "certonly.asc").write_bytes(certonly.export(fpr, "--armor"))
+
+        # Revoked with reason 0 after they signed: the key itself, and a
+        # signing subkey.
+        revoked_nr = home("revoked-nr")
+        fpr = revoked_nr.generate("Quorvanta Test No Reason <revoked-nr@example.org>", "ed25519", "sign", when=MADE)
+        revoked_nr.sign([fpr], data, out / "data-revoked-nr.sig", when=SIGNED)
+        certificate = revoked_nr.answer(["y", "0", "", "y"], "--command-fd", "0", "--output", s / "revoked-nr.rev",
+                                        "--gen-revoke", fpr, when=REVOKED)
+        revoked_nr.gpg("--import", s / "revoked-nr.rev")
+        (out / "revoked-nr.asc").write_bytes(revoked_nr.export(fpr, "--armor"))
+        revsub = home("revsub")
+        fpr = revsub.generate("Quorvanta Test Revoked Subkey <revsub@example.org>", "ed25519", "cert", when=MADE)
+        revsub.gpg("--quick-add-key", fpr, "ed25519", "sign", "never", when=MADE)
+        revsub.sign([fpr], data, out / "data-revsub.sig", when=SIGNED)
+        revsub.edit(fpr, ["key 1", "revkey", "y", "0", "", "y"], when=REVOKED)
+        (out / "revsub.asc").write_bytes(revsub.export(fpr, "--armor"))
+
+        # Two user IDs, neither flagged primary; the second one's
+        # self-signature is newer.
+        uids = home("uids")
+        fpr = uids.generate("Quorvanta Test First <first@example.org>", "ed25519", "sign", when=MADE)
+        uids.gpg("--quick-add-uid", fpr, "Quorvanta Test Second <second@example.org>", when=SIGNED)
+        uids.sign([fpr], data, out / "data-uids.sig")
+        (out / "uids.asc").write_bytes(uids.export(fpr, "--armor"))
+
+        # One subkey, two certificates: the second adopts the first's signing
+        # subkey, then is told to let it do nothing.
+        signer_secret, claimer_secret = s / "bound-signer.pgp", s / "bound-claimer.pgp"
+        run("sq", "key", "generate", "--userid", "Quorvanta Test Bound Signer <bound-signer@example.org>",
+            "--expires", "never", "--cannot-encrypt", "--cannot-authenticate", "--export", signer_secret)
+        run("sq", "key", "generate", "--userid", "Quorvanta Test Bound Claimer <bound-claimer@example.org>",
+            "--expires", "never", "--cannot-sign", "--cannot-encrypt", "--cannot-authenticate",
+            "--export", s / "claimer-alone.pgp")
+        subkey = next(line.split()[1] for line in run("sq", "inspect", signer_secret).stdout.decode().splitlines()
+                      if line.strip().startswith("Subkey:"))
+        run("sq", "key", "adopt", "--keyring", signer_secret, "--key", subkey, "--output", claimer_secret,
+            s / "claimer-alone.pgp")
+        claimer = home("bound-claimer")
+        claimer.gpg("--import", claimer_secret)
+        fpr = claimer.fingerprints("bound-claimer@example.org")[0]
+        claimer.edit(fpr, ["key 1", "change-usage", "S", "Q"])
+        run("sq", "key", "extract-cert", "--output", out / "bound-twice-signer.asc", signer_secret)
+        (out / "bound-twice.asc").write_bytes(claimer.export(fpr, "--armor") +
+                                              (out / "bound-twice-signer.asc").read_bytes())
+        run("sq", "sign", "--detached", "--signer-key", signer_secret, "--output", out / "data-bound-twice.asc", data)
+
+        # A user ID that would colour a terminal red, were it printed as it is.
+        escape = home("escape")
+        fpr = escape.generate(ESCAPE_UID, "ed25519", "sign")
+        escape.sign([fpr], data, out / "data-escape-uid.sig")
+        (out / "escape-uid.asc").write_bytes(escape.export(fpr, "--armor"))
+
         check(s, out, home("check"))
     finally:
         for h in homes:
@@ -472,7 +775,7 @@ def check(s, out, home):
             for line in status:
                 if line[0] == "VALIDSIG":
                     signer, primary = line[1], line[10]
-                    signers.append("\t".join([sig, key, data, signer, primary_uid(home, path(key), primary)]))
+                    signers.append("\t".join([sig, key, data, signer, primary, primary_uid(home, keyring_for(path(key), s), primary)]))
 
     # gpgv judges a key's expiry by today's date; at the time of signing, only
     # the key that expired before it signed is expired.
@@ -500,7 +803,7 @@ def write(out):
 
 
 if __name__ == "__main__":
-    for tool in ("gpg", "gpgv", "gpgconf", "sq"):
+    for tool in ("gpg", "gpgv", "gpgconf", "gpg1", "sq"):
         need(tool)
     with tempfile.TemporaryDirectory() as scratch:
         s = pathlib.Path(scratch)

@@ -301,15 +301,24 @@ const ImVec4& resultColour(int32_t result) {
     }
 }
 
-// The verdict's second line, as text that can be selected and copied: a
-// read-only field drawn without its frame, as wide as the text, and a pixel
-// taller above and below than the font, which would clip the foot of a "y".
+// The verdict's lines under it (a digest, or one line for each signer), as
+// text that can be selected and copied: a read-only field drawn without its
+// frame, as wide as the longest line, and a pixel taller above and below
+// than the font, which would clip the foot of a "y". Several lines take a
+// field of as many lines, which never scrolls.
 void drawResultDetail() {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
-    ImGui::PushItemWidth(ImGui::CalcTextSize(outputDetail.c_str()).x + 2.0f);
-    ImGui::InputText("##detail", outputDetail.data(), outputDetail.size() + 1, ImGuiInputTextFlags_ReadOnly);
-    ImGui::PopItemWidth();
+    const ImVec2 text = ImGui::CalcTextSize(outputDetail.c_str());
+    if (outputDetail.find('\n') == std::string::npos) {
+        ImGui::PushItemWidth(text.x + 2.0f);
+        ImGui::InputText("##detail", outputDetail.data(), outputDetail.size() + 1, ImGuiInputTextFlags_ReadOnly);
+        ImGui::PopItemWidth();
+    } else {
+        const ImVec2 size(text.x + 2.0f + ImGui::GetStyle().ScrollbarSize, text.y + 2.0f);
+        ImGui::InputTextMultiline("##detail", outputDetail.data(), outputDetail.size() + 1, size,
+                                  ImGuiInputTextFlags_ReadOnly);
+    }
     ImGui::PopStyleColor(1);
     ImGui::PopStyleVar(1);
 }

@@ -2,6 +2,8 @@
 
 #include "signify_text.h"
 
+#include <openssl/evp.h>
+
 #include <cstring>
 
 namespace Minisign {
@@ -80,6 +82,17 @@ std::string keyNumberText(const KeyNumber& number) {
         text += digits[number[i] & 0x0f];
     }
     return text;
+}
+
+std::string publicKeyLine(const PublicKey& key) {
+    std::vector<unsigned char> payload(kEd, kEd + kAlgorithmSize);
+    payload.insert(payload.end(), key.keyNumber.begin(), key.keyNumber.end());
+    payload.insert(payload.end(), key.key.begin(), key.key.end());
+    std::string line(4 * ((payload.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&line[0]), payload.data(),
+                                       static_cast<int>(payload.size()));
+    line.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return line;
 }
 
 }  // namespace Minisign

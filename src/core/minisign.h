@@ -54,4 +54,9 @@ bool trustedCommentHolds(const Signature& signature, EVP_PKEY* key);
 // the little-endian number.
 std::string keyNumberText(const KeyNumber& number);
 
+// The public key as both tools print it and publishers quote it: the base64
+// line of its file ("RW..."), which holds the key itself, unlike the key
+// number, which anyone can copy beside another key.
+std::string publicKeyLine(const PublicKey& key);
+
 }  // namespace Minisign

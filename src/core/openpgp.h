@@ -16,19 +16,32 @@ enum class Read {
     Other,    // not an OpenPGP file of this kind at all
 };
 
-// From the start of the bytes only: an armored public key block, or binary
-// packets that start with a public key. Whether the keys in it load is for
-// verify to find out.
+// Public keys: binary packets that start with a public key, or text with an
+// armored public key block anywhere in it (after a byte-order mark, a line
+// of text, or an Apache KEYS file's listings). Whether the keys in it load
+// is for verify to find out.
 bool looksLikeKey(const std::vector<unsigned char>& bytes);
 
-// From the start of the bytes only: an armored signature, or binary packets
-// that start with a signature. Whether they are whole is for verify (or
+// Detached signatures: binary packets that start with a signature, or text
+// whose first armor block is a signature or a message (some tools armor a
+// detached signature as one). Whether they are whole is for verify (or
 // readSignature) to find out.
 bool looksLikeSignature(const std::vector<unsigned char>& bytes);
 
 // Whether the bytes are detached signatures that the library reads whole,
 // without any data: for telling a signature of another kind from raw bytes.
 Read readSignature(const std::vector<unsigned char>& bytes);
+
+// Files of the family that are neither a public key nor a detached
+// signature, and so cannot be used here, whatever key or signature goes
+// with them.
+enum class Unusable {
+    None,          // not one of these
+    ClearSigned,   // a cleartext-signed message: the text and its signature in one file
+    InlineSigned,  // a signed message that holds the data it signs
+    SecretKey,     // a secret key, where a public key belongs
+};
+Unusable unusableKind(const std::vector<unsigned char>& bytes);
 
 // The signed data, read by the caller's own reader.
 class DataSource {
@@ -42,27 +55,41 @@ protected:
 };
 
 enum class Outcome {
-    Valid,             // a signature by a key of the key file holds, and none by such a key fails
-    Invalid,           // a signature by a key of the key file does not hold over these bytes
-    AnotherKey,        // every signature was made by a key that is not in the key file
-    KeyExpired,        // its key had expired when it signed
-    KeyRevoked,        // its key has been revoked
-    HashRefused,       // made with a hash the library no longer accepts
-    SignatureExpired,  // the signature itself has expired, by its signer's own terms
-    Damaged,           // the signature file is not whole
-    KeyUnusable,       // the key file holds no key that loads
-    Failed,            // the library or the data's reading failed
+    Valid,                // a signature by a key of the key file holds, and none by such a key fails
+    Invalid,              // a signature by a key of the key file does not hold over these bytes
+    AnotherKey,           // every signature was made by a key that is not in the key file
+    KeyExpired,           // its key had expired when it signed
+    KeyRevoked,           // its key has been revoked
+    KeyCannotSign,        // its key is not one for signing (encryption or certification only)
+    HashRefused,          // made with a hash the library no longer accepts
+    SignatureExpired,     // the signature itself has expired, by its signer's own terms
+    SignatureFromFuture,  // the signature is dated after the present moment
+    InlineSigned,         // the signature file is a signed message holding its data, not a detached signature
+    Damaged,              // the signature file is not whole
+    KeyUnusable,          // the key file holds no key that loads
+    Failed,               // the library or the data's reading failed
+};
+
+// A key that made a signature, as publishers print it: fingerprints in
+// groups of four hexadecimal digits.
+struct Signer {
+    // The primary key's fingerprint; for a subkey without a valid binding
+    // to a primary key, the subkey's own. Empty when the signature names
+    // only a key ID (keyId then) of a key not in the key file.
+    std::string fingerprint;
+    std::string subkeyFingerprint;  // when a subkey bound to that primary key signed
+    std::string keyId;
+    // The user ID gpg shows as primary, exactly as the key holds it (the
+    // caller filters it for display).
+    std::string userId;
 };
 
 struct Result {
     Outcome outcome = Outcome::Failed;
-    // The key the outcome is about: its fingerprint as publishers print it
-    // (groups of four hexadecimal digits), or the key ID when the
-    // signature names no fingerprint; and the primary user ID of its
-    // primary key, when the key file holds it.
-    std::string fingerprint;
-    std::string keyId;
-    std::string userId;
+    // The keys the outcome is about: for Valid, every key of the key file
+    // whose signature holds, in the file's order; otherwise the one key of
+    // the signature that decided, or for AnotherKey the key it names.
+    std::vector<Signer> signers;
     // For HashRefused: the hash's name as the library gives it ("SHA1").
     std::string hash;
 };

@@ -11,6 +11,7 @@
 #include "openpgp.h"
 #include "owned.h"
 #include "piece_relay.h"
+#include "shown_text.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -52,6 +53,12 @@ const char* const kKeyRevoked = "Signed by a revoked key: its owner has withdraw
 const char* const kSignatureExpired = "Signature has expired: its signer set a date after which it does not hold.";
 const char* const kListReadFailed = "Failed to read checksum list.";
 const char* const kListTooLarge = "Checksum list too large: over 16 MiB.";
+const char* const kKeyCannotSign = "Signed by a key that is not for signing: its owner marked it for other uses.";
+const char* const kSignatureFromFuture = "Signature is dated in the future: it does not hold before that date.";
+// For every kind of key: a secret key where the public one belongs.
+const char* const kSecretKeyGiven = "Key file holds a secret key, which is never to be shared. Choose the public key.";
+const char* const kClearSignedGiven = "Signature file is a cleartext-signed message, not a detached signature.";
+const char* const kInlineSignedGiven = "Signature file is a signed message holding its data, not a detached signature.";
 
 // The sentences that name something. The key that made the signature, as
 // its kind names keys: "key number …", "fingerprint …" or "key ID …".
@@ -451,12 +458,14 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     if (out.status == VerificationStatus::Success && !Minisign::trustedCommentHolds(signature, key.get())) {
         out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
     }
-    // The signer line: the key, and what its owner wrote, which only a valid
+    // The signer line: the key itself (its number alone could be copied
+    // beside any key), and what its owner wrote, which only a valid
     // signature vouches for.
     if (out.status == VerificationStatus::Success || out.status == VerificationStatus::SignatureInvalid) {
-        out.detail = "Key number " + Minisign::keyNumberText(signature.keyNumber);
+        out.detail = "Public key " + Minisign::publicKeyLine(publicKey) + ", key number " +
+                     Minisign::keyNumberText(signature.keyNumber);
         if (out.status == VerificationStatus::Success && signature.hasTrustedComment) {
-            out.detail += ", trusted comment: " + signature.trustedComment;
+            out.detail += ", trusted comment: " + ShownText::fromFile(signature.trustedComment);
         }
     }
     return out;
@@ -497,12 +506,37 @@ private:
     bool ended_ = false;
 };
 
-// The signer line for an OpenPGP verdict: the key that made the signature,
-// and the user ID its owner bound to it.
-std::string openPgpSigner(const OpenPgp::Result& result) {
-    std::string line = result.fingerprint.empty() ? "Key ID " + result.keyId : "Key fingerprint " + result.fingerprint;
-    if (!result.userId.empty()) line += ", user ID: " + result.userId;
-    return line;
+// The signer lines for an OpenPGP verdict: for each key that made a
+// signature, the primary key's fingerprint, which publishers print, and the
+// user ID its owner bound to it, then on a line of its own (one line would
+// not fit the window) the fingerprint of the subkey that signed; five
+// signers at most, then how many more.
+std::string openPgpSigners(const OpenPgp::Result& result) {
+    constexpr size_t kShown = 5;
+    std::string lines;
+    for (size_t i = 0; i < result.signers.size() && i < kShown; ++i) {
+        const OpenPgp::Signer& signer = result.signers[i];
+        if (i > 0) lines += '\n';
+        lines += signer.fingerprint.empty() ? "Key ID " + signer.keyId : "Key fingerprint " + signer.fingerprint;
+        if (!signer.userId.empty()) lines += ", user ID: " + ShownText::fromFile(signer.userId);
+        if (!signer.subkeyFingerprint.empty()) lines += "\n  signed by subkey " + signer.subkeyFingerprint;
+    }
+    if (result.signers.size() > kShown) lines += "\nand " + std::to_string(result.signers.size() - kShown) + " more";
+    return lines;
+}
+
+// What a signature file of the family that is no detached signature is.
+VerificationOutput notDetached(OpenPgp::Unusable kind) {
+    switch (kind) {
+        case OpenPgp::Unusable::ClearSigned:
+            return {VerificationStatus::ClearSignedGiven, kClearSignedGiven};
+        case OpenPgp::Unusable::InlineSigned:
+            return {VerificationStatus::InlineSignedGiven, kInlineSignedGiven};
+        case OpenPgp::Unusable::SecretKey:
+        case OpenPgp::Unusable::None:
+            break;
+    }
+    return {VerificationStatus::KindsDiffer, kKindsDiffer};
 }
 
 // An OpenPGP signature file with an OpenPGP key file. The library reads the
@@ -512,7 +546,7 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
                                 const std::vector<unsigned char>& signature, const std::string& path,
                                 Verifier::Progress* progress) {
     // Whether the signatures are whole, the library finds out as it checks.
-    if (!OpenPgp::looksLikeSignature(signature)) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    if (!OpenPgp::looksLikeSignature(signature)) return notDetached(OpenPgp::unusableKind(signature));
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
@@ -550,6 +584,7 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
             return {VerificationStatus::FileError, kReadFailed};
     }
     if (result.outcome == OpenPgp::Outcome::Damaged) return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+    if (result.outcome == OpenPgp::Outcome::InlineSigned) return notDetached(OpenPgp::Unusable::InlineSigned);
     // A verdict stands only on the whole file, unchanged.
     if (result.outcome != OpenPgp::Outcome::AnotherKey) {
         if (!readWhole) return {VerificationStatus::FileError, kReadFailed};
@@ -564,10 +599,12 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case OpenPgp::Outcome::Invalid:
             out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
             break;
-        case OpenPgp::Outcome::AnotherKey:
+        case OpenPgp::Outcome::AnotherKey: {
+            const OpenPgp::Signer named = result.signers.empty() ? OpenPgp::Signer{} : result.signers.front();
             return {VerificationStatus::SignedByAnotherKey,
-                    signedByAnotherKey(result.fingerprint.empty() ? "key ID " + result.keyId
-                                                                  : "fingerprint " + result.fingerprint)};
+                    signedByAnotherKey(named.fingerprint.empty() ? "key ID " + named.keyId
+                                                                 : "fingerprint " + named.fingerprint)};
+        }
         case OpenPgp::Outcome::KeyExpired:
             out = {VerificationStatus::KeyExpired, kKeyExpired};
             break;
@@ -580,12 +617,19 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case OpenPgp::Outcome::SignatureExpired:
             out = {VerificationStatus::SignatureExpired, kSignatureExpired};
             break;
+        case OpenPgp::Outcome::KeyCannotSign:
+            out = {VerificationStatus::KeyCannotSign, kKeyCannotSign};
+            break;
+        case OpenPgp::Outcome::SignatureFromFuture:
+            out = {VerificationStatus::SignatureFromFuture, kSignatureFromFuture};
+            break;
         case OpenPgp::Outcome::Failed:
+        case OpenPgp::Outcome::InlineSigned:
         case OpenPgp::Outcome::Damaged:
         case OpenPgp::Outcome::KeyUnusable:
             return out;
     }
-    out.detail = openPgpSigner(result);
+    out.detail = openPgpSigners(result);
     return out;
 }
 
@@ -692,6 +736,9 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     if (OpenPgp::looksLikeKey(keyText)) {
         if (signatureKind != Minisign::Read::Other) return {VerificationStatus::KindsDiffer, kKindsDiffer};
         return checkOpenPgp(file, keyText, signature, path, progress);
+    }
+    if (OpenPgp::unusableKind(keyText) == OpenPgp::Unusable::SecretKey) {
+        return {VerificationStatus::SecretKeyGiven, kSecretKeyGiven};
     }
 
     Pkey key;

@@ -23,15 +23,21 @@ enum class VerificationStatus : int32_t {
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
     ListHasNoLine = 35,      // the checksum list names no line for the file; the file was not read
     ListContradicts = 36,    // the checksum list gives the file two digests of one algorithm; not read
+    KeyCannotSign = 40,      // the key that made it is not one for signing: encryption or certification only (OpenPGP)
+    SignatureFromFuture = 41,  // the signature is dated after the present moment (OpenPGP)
+    SecretKeyGiven = 42,       // the key file holds a secret key, not a public one
+    ClearSignedGiven = 43,     // the signature file is a cleartext-signed message (OpenPGP)
+    InlineSignedGiven = 44,    // the signature file is a signed message that holds its data (OpenPGP)
 };
 
 struct VerificationOutput {
     VerificationStatus status;
     std::string message;
     // What stands under the message: the computed digest after a
-    // comparison; the signer after a signature's verdict (key number and
-    // minisign's trusted comment; OpenPGP's fingerprint and user ID); for a
-    // checksum list, the line taken, then the digest. Lines are separated by '\n'.
+    // comparison; the signer after a signature's verdict (minisign's public
+    // key, key number and trusted comment; OpenPGP's fingerprints and user ID,
+    // one line for each signer); for a checksum list, the line taken, then
+    // the digest. Lines are separated by '\n'.
     std::string detail = {};
 };
 

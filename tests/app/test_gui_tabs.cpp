@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -438,7 +439,8 @@ TEST_F(SignatureTab, MinisignVerdictShowsTheSignerLine) {
     ui.clickText("Verify Signature");
     ui.frame();
     EXPECT_TRUE(shownIn("Signature valid. File is authentic.", kResultGreen)) << ui.dump();
-    EXPECT_EQ(outputDetail.rfind("Key number ", 0), 0u) << outputDetail;
+    EXPECT_EQ(outputDetail.rfind("Public key RW", 0), 0u) << outputDetail;
+    EXPECT_NE(outputDetail.find(", key number "), std::string::npos) << outputDetail;
     EXPECT_NE(outputDetail.find(", trusted comment: file:data.txt"), std::string::npos) << outputDetail;
     EXPECT_TRUE(ui.shows(outputDetail)) << ui.dump();
 
@@ -451,9 +453,10 @@ TEST_F(SignatureTab, MinisignVerdictShowsTheSignerLine) {
     EXPECT_EQ(outputDetail, "");
 }
 
-// OpenPGP verdicts in the window: green, red and the new ambers, each with
-// the signer line (the signing key's fingerprint and its user ID) drawn
-// whole under the sentence; a signature by another key has none.
+// OpenPGP verdicts in the window: green, red and the ambers, each with the
+// signer lines (the signing key's fingerprint and its user ID, one line for
+// each signer) drawn whole under the sentence; a signature by another key,
+// and a file that is no detached signature, have none.
 TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
     const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
     const struct {
@@ -471,6 +474,11 @@ TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
         {"data.txt", "data-revoked.sig", "revoked.asc", VerificationStatus::KeyRevoked, kResultAmber, true},
         {"data.txt", "data-sha1.sig", "rsa.asc", VerificationStatus::HashRefused, kResultAmber, true},
         {"data.txt", "data-rsa.sig", "ed25519.asc", VerificationStatus::SignedByAnotherKey, kResultAmber, false},
+        {"data.txt", "six-signers.asc", "KEYS", VerificationStatus::Success, kResultGreen, true},
+        {"data.txt", "data-encsub.sig", "encsub.asc", VerificationStatus::KeyCannotSign, kResultAmber, true},
+        {"data.txt", "future.sig", "ed25519.asc", VerificationStatus::SignatureFromFuture, kResultAmber, true},
+        {"data.txt", "clearsigned.asc", "rsa.asc", VerificationStatus::ClearSignedGiven, kResultAmber, false},
+        {"data.txt", "data-rsa.sig", "rsa-secret.asc", VerificationStatus::SecretKeyGiven, kResultAmber, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signature);
@@ -484,7 +492,13 @@ TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
         if (c.signerLine) {
             EXPECT_EQ(outputDetail.rfind("Key fingerprint ", 0), 0u) << outputDetail;
             EXPECT_NE(outputDetail.find(", user ID: Quorvanta Test "), std::string::npos) << outputDetail;
-            EXPECT_TRUE(ui.shows(outputDetail)) << ui.dump();
+            std::istringstream lines(outputDetail);
+            // Each line drawn whole, none cut at the window's edge (the
+            // harness reads a line's text without its indent).
+            for (std::string line; std::getline(lines, line);) {
+                line.erase(0, line.find_first_not_of(' '));
+                EXPECT_TRUE(ui.shows(line)) << line << "\n" << ui.dump();
+            }
         } else {
             EXPECT_EQ(outputDetail, "");
         }

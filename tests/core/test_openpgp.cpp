@@ -67,14 +67,31 @@ private:
 
 }  // namespace
 
-// Recognised from the bytes: armored or binary, and nothing else passes.
+// Recognised from the bytes: armored (wherever a line starts with the
+// armor) or binary, and nothing else passes; the family's files that are
+// neither a public key nor a detached signature are told for what they are.
 TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
+    using Unusable = OpenPgp::Unusable;
     const struct {
         const char* what;
         std::vector<unsigned char> file;
         bool key;
         OpenPgp::Read signature;
+        Unusable unusable = Unusable::None;
     } cases[] = {
+        {"KEYS file: text, listings, then armored keys", fixture("openpgp/KEYS"), true, OpenPgp::Read::Other},
+        {"key after a byte-order mark", fixture("openpgp/rsa-bom.asc"), true, OpenPgp::Read::Other},
+        {"key after a line of text", fixture("openpgp/rsa-after-text.asc"), true, OpenPgp::Read::Other},
+        {"signature after a line of text", fixture("openpgp/data-rsa-after-text.asc"), false, OpenPgp::Read::Done},
+        {"signature armored as a message", fixture("openpgp/data-rsa-message.asc"), false, OpenPgp::Read::Done},
+        {"two armor blocks", fixture("openpgp/two-blocks-good-bad.asc"), false, OpenPgp::Read::Done},
+        {"cleartext-signed message", fixture("openpgp/clearsigned.asc"), false, OpenPgp::Read::Other,
+         Unusable::ClearSigned},
+        {"signed message, binary", fixture("openpgp/inline-signed.gpg"), false, OpenPgp::Read::Other,
+         Unusable::InlineSigned},
+        {"signed message, armored", fixture("openpgp/inline-signed.asc"), false, OpenPgp::Read::Damaged,
+         Unusable::InlineSigned},
+        {"secret key", fixture("openpgp/rsa-secret.asc"), false, OpenPgp::Read::Other, Unusable::SecretKey},
         {"armored key", fixture("openpgp/rsa.asc"), true, OpenPgp::Read::Other},
         {"binary key", fixture("openpgp/rsa.gpg"), true, OpenPgp::Read::Other},
         {"binary keyring", fixture("openpgp/keyring.gpg"), true, OpenPgp::Read::Other},
@@ -96,6 +113,7 @@ TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(OpenPgp::looksLikeKey(c.file), c.key);
         EXPECT_EQ(OpenPgp::readSignature(c.file), c.signature);
+        EXPECT_EQ(OpenPgp::unusableKind(c.file), c.unusable);
     }
 }
 
@@ -172,11 +190,15 @@ TEST(OpenPgp, SubkeyWithoutAValidBindingSignsNothing) {
     Data bound(fixture("data.txt"));
     const OpenPgp::Result good = OpenPgp::verify(fixture("openpgp/certsub.asc"), signature, bound);
     ASSERT_EQ(good.outcome, OpenPgp::Outcome::Valid);
-    EXPECT_EQ(good.userId, "Quorvanta Test Subkey <subkey@example.org>");
+    ASSERT_EQ(good.signers.size(), 1u);
+    EXPECT_EQ(good.signers[0].userId, "Quorvanta Test Subkey <subkey@example.org>");
+    EXPECT_NE(good.signers[0].subkeyFingerprint, "");
 
     Data unbound(fixture("data.txt"));
     const OpenPgp::Result bad = OpenPgp::verify(fixture("openpgp/certsub-badbinding.asc"), signature, unbound);
     EXPECT_EQ(bad.outcome, OpenPgp::Outcome::Invalid);
-    EXPECT_EQ(bad.fingerprint, good.fingerprint);
-    EXPECT_EQ(bad.userId, "");
+    ASSERT_EQ(bad.signers.size(), 1u);
+    EXPECT_EQ(bad.signers[0].fingerprint, good.signers[0].subkeyFingerprint);
+    EXPECT_EQ(bad.signers[0].subkeyFingerprint, "");
+    EXPECT_EQ(bad.signers[0].userId, "");
 }

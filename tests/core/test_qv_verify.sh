@@ -97,15 +97,24 @@ expect "sig, tampered" "2 Signature invalid. File may have been tampered with." 
     "$qv" sig "$dir/data" "$dir/data.sig" "$dir/pub.pem"
 expect "sig, missing data" "3 Failed to read file." 3 "$qv" sig "$dir/missing" "$dir/data.sig" "$dir/pub.pem"
 
-# minisign's verdicts name the signer on a second line: the key number as
-# minisign printed it when it made the key, and the trusted comment.
+# minisign's verdicts name the signer on a second line: the public key as
+# its file holds it, the key number as minisign printed it when it made the
+# key, and the trusted comment.
 minisign="$fixtures/minisign"
 number=$(sed -n '1s/^untrusted comment: minisign public key //p' "$minisign/public.pub")
+key=$(sed -n 2p "$minisign/public.pub")
 expect "sig, minisign" "0 Signature valid. File is authentic.
-Key number $number, trusted comment: file:data.txt for Quorvanta's tests" 0 \
+Public key $key, key number $number, trusted comment: file:data.txt for Quorvanta's tests" 0 \
     "$qv" sig "$fixtures/data.txt" "$minisign/data.sig" "$minisign/public.pub"
 expect "sig, minisign tampered" "2 Signature invalid. File may have been tampered with.
-Key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
+Public key $key, key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
+# A trusted comment's escape sequences reach the terminal as text only.
+impostor="$fixtures/minisign-impostor"
+number=$(sed -n '1s/^untrusted comment: minisign public key //p' "$impostor/public.pub")
+key=$(sed -n 2p "$impostor/public.pub")
+expect "sig, minisign comment with escapes" "0 Signature valid. File is authentic.
+Public key $key, key number $number, trusted comment: file:data.txt $(printf '\357\277\275')[2K$(printf '\357\277\275')[1GKey number 0123456789ABCDEF" 0 \
+    "$qv" sig "$fixtures/data.txt" "$impostor/escape-comment.sig" "$impostor/public.pub"
 other=$(sed -n '1s/^untrusted comment: minisign public key //p' "$minisign/other-public.pub")
 expect "sig, minisign by another key" "8 Signed by another key (key number $other). Choose that signer's public key." 8 \
     "$qv" sig "$fixtures/data.txt" "$minisign/other-key.sig" "$minisign/public.pub"
@@ -114,9 +123,9 @@ expect "sig, minisign by another key" "8 Signed by another key (key number $othe
 # groups and its user ID, as gpg printed them when the fixtures were made.
 # The library's own log lines never reach standard error.
 openpgp="$fixtures/openpgp"
-signer() {  # SIGFILE KEYFILE: "Key fingerprint ..., user ID: ..." from signers.txt
-    local sig key data fingerprint uid grouped i
-    while IFS=$'\t' read -r sig key data fingerprint uid; do
+signer() {  # SIGFILE KEYFILE: "Key fingerprint ..., user ID: ..." from signers.txt (a primary key's)
+    local sig key data fingerprint primary uid grouped i
+    while IFS=$'\t' read -r sig key data fingerprint primary uid; do
         [ "$sig" = "$1" ] && [ "$key" = "$2" ] || continue
         grouped=""
         for ((i = 0; i < 40; i += 4)); do

@@ -11,10 +11,12 @@
 
 #include <openssl/err.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,6 +244,16 @@ bool isKeyNumber(const std::string& text) {
     return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
+// The key as the tools print it and publishers quote it: the second line of
+// its file ("RW...").
+std::string keyLine(const std::string& keyPath) {
+    std::ifstream in(keyPath);
+    std::string comment, line;
+    std::getline(in, comment);
+    std::getline(in, line);
+    return line;
+}
+
 class SignifyAnswers : public ::testing::TestWithParam<SignifyRow> {};
 
 TEST_P(SignifyAnswers, GivesItsSentence) {
@@ -251,18 +263,22 @@ TEST_P(SignifyAnswers, GivesItsSentence) {
     const VerificationOutput out = Verifier::verifySignature(QV_TESTS_DIR "/fixtures/known_answers/" +
                                                                  std::string(row.data),
                                                              fixturePath(row, row.signature), keyPath);
-    const std::string signerLine = "Key number " + numberMinisignPrinted(keyPath);
+    // The signer line: the public key as its file holds it, the key number
+    // (as minisign printed it when it made the key; signify prints none),
+    // and minisign's trusted comment.
+    const std::string keyPart = "Public key " + keyLine(keyPath) + ", key number ";
+    const std::string number =
+        minisign ? numberMinisignPrinted(keyPath) : out.detail.substr(std::min(keyPart.size(), out.detail.size()), 16);
+    const std::string signerLine = keyPart + number;
     switch (row.answer) {
         case Signed::Valid:
             EXPECT_EQ(out.status, VerificationStatus::Success);
             EXPECT_EQ(out.message, kSignatureValid);
-            // The signer line: the key number, and minisign's trusted comment.
-            ASSERT_TRUE(out.detail.rfind("Key number ", 0) == 0) << out.detail;
-            EXPECT_TRUE(isKeyNumber(out.detail.substr(11, 16))) << out.detail;
+            EXPECT_TRUE(isKeyNumber(number)) << out.detail;
             if (minisign) {
                 EXPECT_EQ(out.detail, signerLine + ", trusted comment: file:data.txt for Quorvanta's tests");
             } else {
-                EXPECT_EQ(out.detail.size(), 27u) << out.detail;
+                EXPECT_EQ(out.detail, signerLine);
             }
             break;
         case Signed::Invalid:
@@ -310,22 +326,58 @@ std::string signifyRowName(const ::testing::TestParamInfo<SignifyRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SignifyAnswers, ::testing::ValuesIn(kSignifyRows), signifyRowName);
 
+// What the signer line must not be fooled by (minisign-impostor, made by
+// tools/make_minisign_fixtures.py): another key carrying the publisher's key
+// number, which minisign -V accepts with its signature, is shown by its own
+// key line; and a trusted comment's escape sequences are shown, never
+// passed on to a terminal.
+TEST(MinisignSignerLine, ShowsTheKeyItselfAndNoControlCharacters) {
+    const std::string folder = QV_TESTS_DIR "/fixtures/known_answers/";
+    const std::string impostor = folder + "minisign-impostor/";
+    const std::string number = numberMinisignPrinted(impostor + "public.pub");
+    ASSERT_TRUE(isKeyNumber(number));
+    ASSERT_NE(keyLine(impostor + "impostor.pub"), keyLine(impostor + "public.pub"));
+    const struct {
+        const char* signature;
+        const char* key;
+        std::string comment;
+    } cases[] = {
+        {"impostor.sig", "impostor.pub", "file:data.txt for Quorvanta's tests"},
+        {"escape-comment.sig", "public.pub", "file:data.txt \xEF\xBF\xBD[2K\xEF\xBF\xBD[1GKey number 0123456789ABCDEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signature);
+        const VerificationOutput out =
+            Verifier::verifySignature(folder + "data.txt", impostor + c.signature, impostor + c.key);
+        EXPECT_EQ(out.status, VerificationStatus::Success);
+        EXPECT_EQ(out.detail, "Public key " + keyLine(impostor + c.key) + ", key number " + number +
+                                  ", trusted comment: " + c.comment);
+    }
+}
+
 // OpenPGP keys and signatures made by GnuPG and Sequoia
 // (tools/make_openpgp_fixtures.py), each checked by gpgv and sq there, with
-// the forgeries they refuse. signers.txt holds, for each signature gpgv
-// accepts with a key file, the fingerprint of the key that made it (a
-// subkey's, for a subkey) and the primary user ID, as gpg printed them.
+// the forgeries they refuse. signers.txt holds, for each good signature gpgv
+// finds with a key file, the fingerprint of the key that made it (a
+// subkey's, for a subkey), its primary key's and the primary user ID, as gpg
+// printed them.
 enum class Pgp {
     Valid,
     Invalid,
     AnotherKey,
     KeyExpired,
     KeyRevoked,
+    KeyCannotSign,
     HashRefused,
     SignatureExpired,
+    SignatureFromFuture,
+    // From here on no signature is judged: the files cannot be used.
     Damaged,
     KeyUnusable,
     KindsDiffer,
+    ClearSigned,
+    InlineSigned,
+    SecretKey,
 };
 
 struct PgpRow {
@@ -333,8 +385,8 @@ struct PgpRow {
     const char* signature;
     const char* key;
     Pgp answer;
-    // The line of signers.txt, by its signature and key file, that names the
-    // key the answer is about: the signer line's key, or the key the
+    // The lines of signers.txt, by their signature and key file, that name
+    // the keys the answer is about: the signer lines' keys, or the key the
     // sentence names. Null where gpg named none (the key is in no key file,
     // or has no valid binding); the sentence's form is checked then.
     const char* signerSignature;
@@ -355,6 +407,19 @@ std::ostream& operator<<(std::ostream& out, const PgpRow& row) {
 // expired-signature.sig was made by expired-after.asc while it was valid,
 // with a lifetime of a day of its own. retired.asc was revoked as
 // superseded between its two signatures: the earlier one stands.
+//
+// reissued-*.sig are signatures whose key ID, where no signature covers it,
+// was rewritten to rsa's: the key named is the one under which the
+// signature holds, never the one it claims. gnupg1's signatures name their
+// key by that key ID alone (version 4 and version 3). encsub's subkey and
+// certonly's key signed, then were made unfit to sign. revoked-nr.asc and
+// revsub.asc were revoked with reason 0 after their signatures were made.
+// uids.asc has two user IDs, neither flagged primary; gpg shows the newer.
+// bound-twice.asc holds two certificates binding the same subkey, the first
+// without letting it sign: it signed as the second's.
+// six-signers.asc holds signatures by six keys, all in KEYS, an Apache
+// project's KEYS file; two-blocks-*.asc are two armor blocks one after the
+// other.
 const PgpRow kPgpRows[] = {
     {"../data.txt", "data-rsa.sig", "rsa.asc", Pgp::Valid, "data-rsa.sig", "rsa.asc"},
     {"../data.txt", "data-rsa.asc", "rsa.gpg", Pgp::Valid, "data-rsa.asc", "rsa.gpg"},
@@ -371,11 +436,36 @@ const PgpRow kPgpRows[] = {
     {"text-lf.txt", "text-binary.sig", "ed25519.asc", Pgp::Valid, "text-binary.sig", "ed25519.asc"},
     {"../data.txt", "multi.sig", "rsa.asc", Pgp::Valid, "multi.sig", "rsa.asc"},
     {"../data.txt", "multi.sig", "ed25519.asc", Pgp::Valid, "multi.sig", "ed25519.asc"},
-    {"../data.txt", "multi.sig", "keyring.gpg", Pgp::Valid, "multi.sig", "rsa.asc"},
+    {"../data.txt", "multi.sig", "keyring.gpg", Pgp::Valid, "multi.sig", "keyring.gpg"},
     {"../data.txt", "good-and-flipped.sig", "p256.asc", Pgp::Valid, "good-and-flipped.sig", "p256.asc"},
     {"../data.txt", "data-expired-after.sig", "expired-after.asc", Pgp::Valid, "data-expired-after.sig",
      "expired-after.asc"},
     {"../data.txt", "data-retired-before.sig", "retired.asc", Pgp::Valid, "data-retired-before.sig", "retired.asc"},
+    {"../data.txt", "data-uids.sig", "uids.asc", Pgp::Valid, "data-uids.sig", "uids.asc"},
+    {"../data.txt", "data-bound-twice.asc", "bound-twice-signer.asc", Pgp::Valid, "data-bound-twice.asc",
+     "bound-twice-signer.asc"},
+    {"../data.txt", "data-bound-twice.asc", "bound-twice.asc", Pgp::Valid, "data-bound-twice.asc",
+     "bound-twice-signer.asc"},
+
+    {"../data.txt", "reissued-ed25519.sig", "KEYS", Pgp::Valid, "reissued-ed25519.sig", "KEYS"},
+    {"../data.txt", "data-gnupg1.sig", "gnupg1.asc", Pgp::Valid, "data-gnupg1.sig", "gnupg1.asc"},
+    {"../data.txt", "data-gnupg1-v3.sig", "gnupg1.asc", Pgp::Valid, "data-gnupg1-v3.sig", "gnupg1.asc"},
+    {"../data.txt", "reissued-gnupg1.sig", "rsa-gnupg1.gpg", Pgp::Valid, "data-gnupg1.sig", "gnupg1.asc"},
+    {"../data.txt", "reissued-gnupg1-v3.sig", "rsa-gnupg1.gpg", Pgp::Valid, "data-gnupg1.sig", "gnupg1.asc"},
+    {"../data.txt", "reissued-gnupg1.sig", "rsa.asc", Pgp::Invalid, "data-rsa.sig", "rsa.asc"},
+    {"../data.txt", "reissued-ed25519.sig", "rsa.asc", Pgp::AnotherKey, "data-ed25519.sig", "ed25519.gpg"},
+
+    {"../data.txt", "two-blocks-other-good.asc", "rsa.asc", Pgp::Valid, "two-blocks-other-good.asc", "rsa.asc"},
+    {"../data.txt", "two-blocks-good-bad.asc", "rsa.asc", Pgp::Invalid, "data-rsa.sig", "rsa.asc"},
+    {"../data.txt", "six-signers.asc", "KEYS", Pgp::Valid, "six-signers.asc", "KEYS"},
+    {"../data.txt", "six-signers.asc", "ed25519.asc", Pgp::Valid, "six-signers.asc", "ed25519.asc"},
+
+    {"../data.txt", "data-rsa.sig", "KEYS", Pgp::Valid, "data-rsa.sig", "KEYS"},
+    {"../data.txt", "data-certsub.sig", "KEYS", Pgp::Valid, "data-certsub.sig", "KEYS"},
+    {"../data.txt", "data-rsa.sig", "rsa-bom.asc", Pgp::Valid, "data-rsa.sig", "rsa-bom.asc"},
+    {"../data.txt", "data-rsa.sig", "rsa-after-text.asc", Pgp::Valid, "data-rsa.sig", "rsa-after-text.asc"},
+    {"../data.txt", "data-rsa-after-text.asc", "rsa.asc", Pgp::Valid, "data-rsa-after-text.asc", "rsa.asc"},
+    {"../data.txt", "data-rsa-message.asc", "rsa.asc", Pgp::Valid, "data-rsa-message.asc", "rsa.asc"},
 
     {"../data-bitflip.txt", "data-rsa.sig", "rsa.asc", Pgp::Invalid, "data-rsa.sig", "rsa.asc"},
     {"../data-bitflip.txt", "data-sq.asc", "sq.asc", Pgp::Invalid, "data-sq.asc", "sq.asc"},
@@ -396,7 +486,14 @@ const PgpRow kPgpRows[] = {
     {"../data.txt", "data-revoked.sig", "revoked.asc", Pgp::KeyRevoked, "data-revoked.sig", "revoked.asc"},
     {"../data.txt", "data-retired-after.sig", "retired.asc", Pgp::KeyRevoked, "data-retired-after.sig",
      "retired.asc"},
+    {"../data.txt", "data-revoked-nr.sig", "revoked-nr.asc", Pgp::KeyRevoked, "data-revoked-nr.sig",
+     "revoked-nr.asc"},
+    {"../data.txt", "data-revsub.sig", "revsub.asc", Pgp::KeyRevoked, "data-revsub.sig", "revsub.asc"},
+    // gpgv names no key that may not sign ("Wrong key usage").
+    {"../data.txt", "data-encsub.sig", "encsub.asc", Pgp::KeyCannotSign, nullptr, nullptr},
+    {"../data.txt", "data-certonly.sig", "certonly.asc", Pgp::KeyCannotSign, nullptr, nullptr},
     {"../data.txt", "data-sha1.sig", "rsa.asc", Pgp::HashRefused, "data-sha1.sig", "rsa.asc"},
+    {"../data.txt", "future.sig", "ed25519.asc", Pgp::SignatureFromFuture, "future.sig", "ed25519.asc"},
     {"../data.txt", "expired-signature.sig", "expired-after.asc", Pgp::SignatureExpired, "expired-signature.sig",
      "expired-after.asc"},
 
@@ -409,31 +506,43 @@ const PgpRow kPgpRows[] = {
     {"../data.txt", "data-rsa.sig", "../rsa-pkcs1/public.pem", Pgp::KindsDiffer, nullptr, nullptr},
     {"../data.txt", "data-rsa.asc", "../rsa-pkcs1/public.pem", Pgp::KindsDiffer, nullptr, nullptr},
     {"../data.txt", "data-ed25519.sig", "../minisign/public.pub", Pgp::KindsDiffer, nullptr, nullptr},
+
+    {"../data.txt", "clearsigned.asc", "rsa.asc", Pgp::ClearSigned, nullptr, nullptr},
+    {"../data.txt", "inline-signed.gpg", "rsa.asc", Pgp::InlineSigned, nullptr, nullptr},
+    {"../data.txt", "inline-signed.asc", "rsa.asc", Pgp::InlineSigned, nullptr, nullptr},
+    {"../data.txt", "data-rsa.sig", "rsa-secret.asc", Pgp::SecretKey, nullptr, nullptr},
 };
 
 std::string pgpPath(const std::string& name) { return QV_TESTS_DIR "/fixtures/known_answers/openpgp/" + name; }
 
 struct Signer {
     std::string fingerprint;  // as gpg prints it: 40 hexadecimal digits
+    std::string primary;      // the same, of its primary key
     std::string userId;
 };
 
-// signers.txt's line for the signature and key file.
-Signer signerGpgNamed(const std::string& signature, const std::string& key) {
+// signers.txt's lines for the signature and key file (over the data of the
+// first of them), in the file's order.
+std::vector<Signer> signersGpgNamed(const std::string& signature, const std::string& key) {
     std::ifstream in(pgpPath("signers.txt"));
-    std::string line;
+    std::vector<Signer> signers;
+    std::string line, firstData;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string sig, keyFile, data, fingerprint, userId;
+        std::string sig, keyFile, data;
+        Signer signer;
         std::getline(fields, sig, '\t');
         std::getline(fields, keyFile, '\t');
         std::getline(fields, data, '\t');
-        std::getline(fields, fingerprint, '\t');
-        std::getline(fields, userId);
-        if (sig == signature && keyFile == key) return {fingerprint, userId};
+        std::getline(fields, signer.fingerprint, '\t');
+        std::getline(fields, signer.primary, '\t');
+        std::getline(fields, signer.userId);
+        if (sig != signature || keyFile != key) continue;
+        if (signers.empty()) firstData = data;
+        if (data == firstData) signers.push_back(signer);
     }
-    ADD_FAILURE() << "signers.txt has no line for " << signature << " with " << key;
-    return {};
+    if (signers.empty()) ADD_FAILURE() << "signers.txt has no line for " << signature << " with " << key;
+    return signers;
 }
 
 // Ten groups of four, the halves set apart by two spaces, as gpg prints a
@@ -461,51 +570,73 @@ bool isPublishedFingerprint(const std::string& text) {
 
 class PgpAnswers : public ::testing::TestWithParam<PgpRow> {};
 
+// The signer lines for gpg's signers: the primary key's fingerprint and the
+// user ID, then the signing subkey's fingerprint on a line of its own when a
+// subkey signed; five signers at most, then how many more.
+std::string signerLines(const std::vector<Signer>& signers) {
+    std::string lines;
+    for (size_t i = 0; i < signers.size() && i < 5; ++i) {
+        const Signer& signer = signers[i];
+        if (i > 0) lines += "\n";
+        lines += "Key fingerprint " + asPublished(signer.primary) + ", user ID: " + signer.userId;
+        if (signer.fingerprint != signer.primary) lines += "\n  signed by subkey " + asPublished(signer.fingerprint);
+    }
+    if (signers.size() > 5) lines += "\nand " + std::to_string(signers.size() - 5) + " more";
+    return lines;
+}
+
+// The sentences of the answers that judge a signature by a key of the key
+// file without saying valid or invalid, and of the files that are no
+// detached signature or public key.
+const struct {
+    Pgp answer;
+    VerificationStatus status;
+    const char* message;
+} kPgpSentences[] = {
+    {Pgp::KeyExpired, VerificationStatus::KeyExpired,
+     "Signed by an expired key: it had expired when the signature was made."},
+    {Pgp::KeyRevoked, VerificationStatus::KeyRevoked, "Signed by a revoked key: its owner has withdrawn it."},
+    {Pgp::KeyCannotSign, VerificationStatus::KeyCannotSign,
+     "Signed by a key that is not for signing: its owner marked it for other uses."},
+    {Pgp::HashRefused, VerificationStatus::HashRefused, "Signed with SHA1, a hash no longer accepted as safe."},
+    {Pgp::SignatureExpired, VerificationStatus::SignatureExpired,
+     "Signature has expired: its signer set a date after which it does not hold."},
+    {Pgp::SignatureFromFuture, VerificationStatus::SignatureFromFuture,
+     "Signature is dated in the future: it does not hold before that date."},
+    {Pgp::Damaged, VerificationStatus::SignatureDamaged, "Signature file is damaged: not a whole OpenPGP signature."},
+    {Pgp::KeyUnusable, VerificationStatus::CryptoError, "Failed to load public key."},
+    {Pgp::KindsDiffer, VerificationStatus::KindsDiffer,
+     "Key and signature are of different kinds. Choose a public key of the signature's kind."},
+    {Pgp::ClearSigned, VerificationStatus::ClearSignedGiven,
+     "Signature file is a cleartext-signed message, not a detached signature."},
+    {Pgp::InlineSigned, VerificationStatus::InlineSignedGiven,
+     "Signature file is a signed message holding its data, not a detached signature."},
+    {Pgp::SecretKey, VerificationStatus::SecretKeyGiven,
+     "Key file holds a secret key, which is never to be shared. Choose the public key."},
+};
+
 TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
     const PgpRow& row = GetParam();
     const VerificationOutput out =
         Verifier::verifySignature(pgpPath(row.data), pgpPath(row.signature), pgpPath(row.key));
     const bool named = row.signerSignature != nullptr;
-    const Signer signer = named ? signerGpgNamed(row.signerSignature, row.signerKey) : Signer{};
-    const std::string signerLine =
-        named ? "Key fingerprint " + asPublished(signer.fingerprint) + ", user ID: " + signer.userId : "";
+    const std::vector<Signer> signers =
+        named ? signersGpgNamed(row.signerSignature, row.signerKey) : std::vector<Signer>{};
+    const std::string lines = signerLines(signers);
 
-    struct Expected {
-        VerificationStatus status;
-        const char* message;
-    };
     switch (row.answer) {
         case Pgp::Valid:
             EXPECT_EQ(out.status, VerificationStatus::Success);
             EXPECT_EQ(out.message, kSignatureValid);
-            EXPECT_EQ(out.detail, signerLine);
+            EXPECT_EQ(out.detail, lines);
             break;
         case Pgp::Invalid:
             EXPECT_EQ(out.status, VerificationStatus::SignatureInvalid);
             EXPECT_EQ(out.message, kSignatureInvalid);
             if (named) {
-                EXPECT_EQ(out.detail, signerLine);
+                EXPECT_EQ(out.detail, lines);
             }
             break;
-        case Pgp::KeyExpired:
-        case Pgp::KeyRevoked:
-        case Pgp::HashRefused:
-        case Pgp::SignatureExpired: {
-            const Expected expected =
-                row.answer == Pgp::KeyExpired
-                    ? Expected{VerificationStatus::KeyExpired,
-                               "Signed by an expired key: it had expired when the signature was made."}
-                : row.answer == Pgp::KeyRevoked
-                    ? Expected{VerificationStatus::KeyRevoked, "Signed by a revoked key: its owner has withdrawn it."}
-                : row.answer == Pgp::HashRefused
-                    ? Expected{VerificationStatus::HashRefused, "Signed with SHA1, a hash no longer accepted as safe."}
-                    : Expected{VerificationStatus::SignatureExpired,
-                               "Signature has expired: its signer set a date after which it does not hold."};
-            EXPECT_EQ(out.status, expected.status);
-            EXPECT_EQ(out.message, expected.message);
-            EXPECT_EQ(out.detail, signerLine);
-            break;
-        }
         case Pgp::AnotherKey: {
             EXPECT_EQ(out.status, VerificationStatus::SignedByAnotherKey);
             const std::string before = "Signed by another key (fingerprint ";
@@ -515,23 +646,22 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
             EXPECT_EQ(out.message, before + fingerprint + after);
             EXPECT_TRUE(isPublishedFingerprint(fingerprint)) << out.message;
             if (named) {
-                EXPECT_EQ(fingerprint, asPublished(signer.fingerprint));
+                EXPECT_EQ(fingerprint, asPublished(signers.front().fingerprint));
             }
             EXPECT_EQ(out.detail, "");
             break;
         }
-        case Pgp::Damaged:
-            EXPECT_EQ(out.status, VerificationStatus::SignatureDamaged);
-            EXPECT_EQ(out.message, "Signature file is damaged: not a whole OpenPGP signature.");
-            break;
-        case Pgp::KeyUnusable:
-            EXPECT_EQ(out.status, VerificationStatus::CryptoError);
-            EXPECT_EQ(out.message, "Failed to load public key.");
-            break;
-        case Pgp::KindsDiffer:
-            EXPECT_EQ(out.status, VerificationStatus::KindsDiffer);
-            EXPECT_EQ(out.message,
-                      "Key and signature are of different kinds. Choose a public key of the signature's kind.");
+        default:
+            for (const auto& sentence : kPgpSentences) {
+                if (sentence.answer != row.answer) continue;
+                EXPECT_EQ(out.status, sentence.status);
+                EXPECT_EQ(out.message, sentence.message);
+            }
+            // A key of the key file that made the signature is named, as
+            // for a verdict; a file that cannot be used names none.
+            if (named || row.answer >= Pgp::Damaged) {
+                EXPECT_EQ(out.detail, lines);
+            }
             break;
     }
     EXPECT_EQ(ERR_peek_error(), 0UL);
@@ -554,5 +684,16 @@ std::string pgpRowName(const ::testing::TestParamInfo<PgpRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PgpAnswers, ::testing::ValuesIn(kPgpRows), pgpRowName);
+
+// A user ID with a terminal's escape sequences (escape-uid.asc, made by gpg,
+// which accepts them) is shown with them as text, never passed on.
+TEST(PgpSignerLine, ShowsAUserIdsEscapesAsText) {
+    const VerificationOutput out = Verifier::verifySignature(pgpPath("../data.txt"), pgpPath("data-escape-uid.sig"),
+                                                             pgpPath("escape-uid.asc"));
+    EXPECT_EQ(out.status, VerificationStatus::Success);
+    const std::string shown = ", user ID: Quorvanta Test \xEF\xBF\xBD[31mRed\xEF\xBF\xBD[0m <escape@example.org>";
+    ASSERT_GE(out.detail.size(), shown.size()) << out.detail;
+    EXPECT_EQ(out.detail.substr(out.detail.size() - shown.size()), shown);
+}
 
 }  // namespace
