@@ -66,12 +66,11 @@ void addListedFaces(const std::wstring& name, const std::wstring& file, const st
     size_t start = 0;
     for (;;) {
         const size_t end = faces.find(L" & ", start);
-        ListedFace entry;
-        entry.face = faces.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        entry.file = path;
-        entry.index = index++;
-        entry.rank = rankOf(entry.face);
-        list.push_back(entry);
+        const std::wstring face = faces.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        // "@Name" is GDI's vertical-writing form of the face "Name", whose
+        // file is listed for the face itself too.
+        if (!face.empty() && face[0] != L'@') list.push_back({face, path, index, rankOf(face)});
+        ++index;
         if (end == std::wstring::npos) break;
         start = end + 3;
     }

@@ -1,6 +1,7 @@
-// The system's fonts, asked which of them draw a set of characters: on Linux
-// the fonts the install scripts put there (DejaVu, WenQuanYi Micro Hei),
-// found through fontconfig; under wine the fonts wine has.
+// The system's fonts, asked which of them draw a set of characters: the
+// fonts the install scripts put there (DejaVu, WenQuanYi Micro Hei), found
+// through fontconfig, and under wine through the registry's font list, where
+// wine names the same files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,11 +27,8 @@ TEST(SystemFonts, EveryPromisedScriptHasAFont) {
         const char* script;
         char32_t c;
     } cases[] = {
-        {"Greek", U'Ω'},   {"Cyrillic", U'Ж'}, {"Hebrew", U'ש'},
-#ifndef _WIN32
-        // wine brings fonts for the scripts above only.
-        {"Arabic", U'ق'},  {"Chinese", U'说'},  {"Japanese kana", U'リ'}, {"Korean", U'한'},
-#endif
+        {"Greek", U'Ω'},  {"Cyrillic", U'Ж'},      {"Hebrew", U'ש'}, {"Arabic", U'ق'},
+        {"Chinese", U'说'}, {"Japanese kana", U'リ'}, {"Korean", U'한'},
     };
     std::vector<char32_t> all;
     for (const auto& c : cases) {
