@@ -389,27 +389,17 @@ class EndToEnd(unittest.TestCase):
 
     def drawn_name(self, name):
         """The Name line's pixels once a file of that name is dropped and the
-        line has settled (the same for 1.5 seconds): its first frames may
-        still lack the glyphs the name needs, which the program reads from
-        the system's fonts meanwhile. A folder dropped first clears the line,
-        so that a name drawn like the one before it is not missed."""
+        line has settled: its first frames may still lack the glyphs the name
+        needs, which the program reads from the system's fonts meanwhile. A
+        folder dropped first clears the line, so that a name drawn like the
+        one before it is not missed."""
         self.drop(self.files)
         self.wait_until(lambda c: c.count_changed(self.before, NAME_LINE) == 0, "the Name line to go")
         self.drop(self.write(name, b"abc"))
-        settled, since = None, None
-        deadline = time.monotonic() + 20
-        while True:
-            shot = self.x.capture(self.wid)
-            now = time.monotonic()
-            if shot.count_changed(self.before, NAME_LINE) == 0:
-                settled = None
-            elif settled is None or shot.count_changed(settled, NAME_LINE) != 0:
-                settled, since = shot, now
-            elif now - since >= 1.5:
-                return shot
-            if now > deadline:
-                self.fail_with(shot, f"the Name line of {name!r} did not settle")
-            time.sleep(0.25)
+        shot, settled = self.x.settled_capture(self.wid, NAME_LINE, self.before)
+        if not settled:
+            self.fail_with(shot, f"the Name line of {name!r} did not settle")
+        return shot
 
     def test_names_in_other_scripts_are_drawn_in_their_own_glyphs(self):
         """Dropped files named in Chinese and with an emoji: the Chinese name
