@@ -395,7 +395,7 @@ class WindowsProgram(unittest.TestCase):
         box = "\ue000"  # private use: no font has it
         names = [("\u041e\u0442\u0447\u0451\u0442.pdf", box * 5 + ".pdf"),
                  ("\u53d1\u5e03\u8bf4\u660e.txt", box * 4 + ".txt")]
-        with self.running():
+        with self.running() as program:
             window = self.wine.wait_for_window(f"^{TITLE}$")
             time.sleep(2)  # the first frames
             self.wine.park_pointer(window)
@@ -417,6 +417,9 @@ class WindowsProgram(unittest.TestCase):
                 with self.subTest(name=name):
                     self.assertGreater(shots[name].count_changed(shots[boxes], NAME_LINE), 20,
                                        f"{name!r} is drawn as boxes")
+            self.wine.click(window, *EXIT_HASH)
+            status, _, err = wait_exit(program)
+        self.assertEqual(status, 0, err)
 
     def test_missing_icon_model_ends_with_255(self):
         os.remove(os.path.join(self.folder, "assets", "icon_audio.obj"))
