@@ -66,7 +66,8 @@ struct FontState {
 };
 FontState state;
 
-// The box's pixels: ImGui leaves a glyph of its own rectangle blank.
+// Builds the atlas, then paints the box into it: ImGui leaves the rectangle
+// of a glyph of our own blank.
 void buildAtlas(ImFontAtlas* atlas) {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
