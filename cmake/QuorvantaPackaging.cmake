@@ -106,11 +106,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the program links come from dpkg-shlibdeps. Two needs
-# no linked library names: SDL opens libGL itself at run time (and Debian's
-# SDL does not depend on it), and Browse runs a dialog program.
+# The shared libraries the program links come from dpkg-shlibdeps. Three
+# needs no linked library names: SDL opens libGL itself at run time (and
+# Debian's SDL does not depend on it), Browse runs a dialog program, and names
+# in other scripts are drawn from fonts fontconfig finds: DejaVu for Greek,
+# Cyrillic, Arabic and Hebrew, WenQuanYi Micro Hei for Chinese, Japanese and
+# Korean.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, zenity | kdialog")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, zenity | kdialog, fonts-dejavu-core, fonts-wqy-microhei")
 # Read by cmake/QuorvantaPackageTime.cmake.
 set(CPACK_QV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev openssl librnp-dev libsodium-dev
+  libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
   python3-glad libgtest-dev
   libgl1-mesa-dri libgl-dev mesa-utils
   xvfb xdotool xclip x11-utils imagemagick zenity python3 python3-xlib

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "check_runner.h"
+#include "field_text.h"
+#include "fonts.h"
 #include "file_dialog.h"
 #include "globals.h"
 #include "digests.h"
@@ -78,8 +80,8 @@ void exitButton(const char* label) {
 // one text. The fields are C strings, so the NUL between them cannot occur
 // inside one.
 std::string inputsOfTab(int tab) {
-    if (tab == 0) return std::string(expectedHash) + '\0' + std::to_string(selectedAlgorithm);
-    return std::string(pubKeyPath) + '\0' + sigPath;
+    if (tab == 0) return exactText(expectedHash) + '\0' + std::to_string(selectedAlgorithm);
+    return exactText(pubKeyPath) + '\0' + exactText(sigPath);
 }
 
 void applyVerification(const VerificationOutput& result) {
@@ -201,9 +203,9 @@ void drawHashTab() {
     ImGui::PushItemWidth(-markerRoom);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 8));
     bool cut = false;
-    if (ImGui::InputTextWithHint("##hash", "Enter expected hash...", expectedHash, sizeof expectedHash,
-                                 ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit,
-                                 keepDigestTextInField, &cut)) {
+    if (exactInputText("##hash", "Enter expected hash...", expectedHash, sizeof expectedHash,
+                       ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit, keepDigestTextInField,
+                       &cut)) {
         userOverrodeAlgorithm = false;
         digestTextWasCut = cut;
     } else if (cut) {
@@ -212,7 +214,8 @@ void drawHashTab() {
 
     // The same reading of the text as Verify Hash's: what the field says
     // about it is what the engine will answer.
-    const PastedDigest pasted = readPastedDigest(expectedHash);
+    const std::string digestText = exactText(expectedHash);
+    const PastedDigest pasted = readPastedDigest(digestText);
     if (!userOverrodeAlgorithm && pasted.algorithm != -1) selectedAlgorithm = pasted.algorithm;
 
     // Nothing is said about an empty field until Verify Hash is pressed.
@@ -241,7 +244,7 @@ void drawHashTab() {
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 50);
     if (ImGui::Button("Verify Hash", ImVec2(150, 35))) {
         // Run by the frame loop after this frame, with the inputs as they are now.
-        const std::string path = filePath, expected = expectedHash, digestName = chosen.opensslName;
+        const std::string path = filePath, expected = digestText, digestName = chosen.opensslName;
         requestCheck({[path, expected, digestName](Verifier::Progress* progress) {
                           return Verifier::verifyHash(path, expected, digestName, progress);
                       },
@@ -266,7 +269,7 @@ void pathField(const char* label, const char* id, const FileFilter& filter, char
     ImGui::SameLine(0, -1);
     if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
     ImGui::PushItemWidth(-1);
-    ImGui::InputText("##path", field, sizeof field, 0);
+    exactInputText("##path", nullptr, field, sizeof field);
     ImGui::PopItemWidth();
     ImGui::PopID();
 }
@@ -280,7 +283,7 @@ void drawSignatureTab() {
     ImGui::Spacing();
     ImGui::Spacing();
     if (ImGui::Button("Verify Signature", ImVec2(180, 35))) {
-        const std::string path = filePath, signature = sigPath, publicKey = pubKeyPath;
+        const std::string path = filePath, signature = exactText(sigPath), publicKey = exactText(pubKeyPath);
         requestCheck({[path, signature, publicKey](Verifier::Progress* progress) {
                           return Verifier::verifySignature(path, signature, publicKey, progress);
                       },
@@ -388,6 +391,8 @@ void showQuorvantaGUI() {
     ImGui::Begin("Quorvanta", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse);
+    // Names in any script: the glyphs they need are added between frames.
+    beginTextCapture();
 
     // While a check runs, only its Cancel button answers: nothing else the
     // user does can change what is being checked or ask for another check.
@@ -431,5 +436,6 @@ void showQuorvantaGUI() {
     }
     if (fileMeta.valid) drawFileInformation();
 
+    endTextCapture();
     ImGui::End();
 }

@@ -11,6 +11,8 @@
 
 #include "check_runner.h"
 #include "executable_path.h"
+#include "field_text.h"
+#include "fonts.h"
 #include "globals.h"
 #include "gui.h"
 #include "icon_view.h"
@@ -248,6 +250,7 @@ int SDL_main(int, char*[]) {
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    setUpFonts();
 
     // ImGui keeps only the pointer, and writes the file again while its
     // context is destroyed: the text must outlive that.
@@ -258,6 +261,7 @@ int SDL_main(int, char*[]) {
 
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    keepPastedText();
 
     resetSelection();
 
@@ -282,6 +286,14 @@ int SDL_main(int, char*[]) {
         const bool active = (frameStart - lastInput) * 1000 < kActiveMilliseconds * SDL_GetPerformanceFrequency();
         // A blinking text cursor needs the whole frame.
         loop.present(!active && !ImGui::GetIO().WantTextInput);
+        // Glyphs a text of that frame lacked: the atlas has them now, and the
+        // frames after it draw them, as after an event.
+        if (addMissingGlyphs()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+            framesSinceInput = 0;
+            lastInput = frameStart;
+        }
         sleepRestOfFrame(frameStart, active ? kFramesPerSecond : kIconOnlyFramesPerSecond);
 
         // A check asked for in this frame runs now, between two whole frames.

@@ -9,6 +9,8 @@
 #include <imgui_internal.h>
 
 #include "check_runner.h"
+#include "field_text.h"
+#include "fonts.h"
 #include "globals.h"
 #include "gui.h"
 
@@ -38,9 +40,10 @@ GuiHarness::GuiHarness(ImVec2 display) {
     io.DisplaySize = display;
     io.DeltaTime = 1.0f / 60.0f;
     for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = kKeyIndexBase + k;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    // The program's own atlas, and the clipboard reader that keeps what a
+    // paste read (ImGui's in-process clipboard here).
+    setUpFonts();
+    keepPastedText();
     ImGuiStyle& style = ImGui::GetStyle();
     style.AntiAliasedLines = false;
     style.AntiAliasedLinesUseTex = false;
@@ -54,6 +57,8 @@ void GuiHarness::frame() {
     ImGui::NewFrame();
     showQuorvantaGUI();
     ImGui::Render();
+    // Between frames, as the frame loop does; there is no texture to make.
+    addMissingGlyphs();
 }
 
 void GuiHarness::moveMouse(ImVec2 pos) {

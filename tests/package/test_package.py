@@ -171,9 +171,12 @@ class Package(unittest.TestCase):
                 self.assertTrue(known, f"no Debian package is named by {group!r}")
         # The libraries the program links (dpkg-shlibdeps ran; librnp0 and
         # libsodium23 so that Debian's security updates to OpenPGP and to
-        # minisign's BLAKE2b reach it), and libGL,
-        # which SDL opens at run time and no linked library names.
-        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "librnp0", "libsodium23", "libstdc++6", "libgl1"]:
+        # minisign's BLAKE2b reach it, libfontconfig1 for the system's fonts),
+        # libGL, which SDL opens at run time and no linked library names, and
+        # the fonts that draw names in Greek, Cyrillic, Arabic and Hebrew
+        # (DejaVu) and in Chinese, Japanese and Korean (WenQuanYi Micro Hei).
+        for needed in ["libc6", "libsdl2-2.0-0", "libssl3", "librnp0", "libsodium23", "libstdc++6", "libgl1",
+                       "libfontconfig1", "fonts-dejavu-core", "fonts-wqy-microhei"]:
             with self.subTest(needed=needed):
                 self.assertIn(needed, names)
         # Browse runs zenity, or kdialog where zenity is missing: one group

@@ -28,6 +28,11 @@ EXIT_SIGNATURE = (278, 434)
 # where the File Information block is drawn.
 RESULT_LINE = (8, 617, 950, 20)
 BELOW_PANEL = (8, 613, 960, 180)
+# The File Information block's Name line: the result line, a spacing, the
+# separator and the block's title above it.
+NAME_LINE = (8, 666, 700, 17)
+# Under the digest field, where its messages stand ("This line is for ...").
+FIELD_MESSAGES = (8, 434, 1180, 40)
 # The icon's 200 x 200 square, 20 px in from the right and bottom edges.
 ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
 
@@ -37,6 +42,8 @@ ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
 GREEN = (51, 217, 51)    # (0.2, 0.85, 0.2)
 RED = (230, 51, 51)      # (0.9, 0.2, 0.2)
 AMBER = (230, 179, 51)   # (0.9, 0.7, 0.2)
+# The digest field's warnings, (1.0, 0.6, 0.2).
+WARNING_ORANGE = (255, 153, 51)
 # The Browse button at rest, (0.2, 0.8, 0.2): close to GREEN, so a count of
 # GREEN needs a tolerance under 13 to tell the two apart.
 BROWSE_GREEN = (51, 204, 51)

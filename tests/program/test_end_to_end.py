@@ -14,9 +14,9 @@ import unittest
 from entry import run_tests
 from xdnd_drag import drag_paths, xdnd_version
 from layout import (AMBER, BELOW_PANEL, BROWSE, BROWSE_BUTTON, BROWSE_GREEN, EXIT_HASH, EXIT_SIGNATURE,
-                    GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT, HEADER_AND_ZONE_TOP,
-                    ICON_SQUARE, PUBLIC_KEY_FIELD, RED, RESULT_LINE, SIGNATURE_FIELD, SIGNATURE_TAB,
-                    VERIFY_HASH, VERIFY_SIGNATURE)
+                    FIELD_MESSAGES, GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT,
+                    HEADER_AND_ZONE_TOP, ICON_SQUARE, NAME_LINE, PUBLIC_KEY_FIELD, RED, RESULT_LINE,
+                    SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE, WARNING_ORANGE)
 from xsession import XSession, program_copy
 from zenity import DialogError, drive_zenity
 
@@ -383,6 +383,86 @@ class EndToEnd(unittest.TestCase):
         self.click(VERIFY_HASH)
         self.wait_until(self.progress_shown, "the progress of the third check")
         self.x.request_close(self.wid)
+        self.assert_ends_cleanly()
+
+    # ---- names in other scripts --------------------------------------------
+
+    def drawn_name(self, name):
+        """The Name line's pixels once a file of that name is dropped and the
+        line has settled: its first frames may still lack the glyphs the name
+        needs, which the program reads from the system's fonts meanwhile. A
+        folder dropped first clears the line, so that a name drawn like the
+        one before it is not missed."""
+        self.drop(self.files)
+        self.wait_until(lambda c: c.count_changed(self.before, NAME_LINE) == 0, "the Name line to go")
+        self.drop(self.write(name, b"abc"))
+        shot, settled = self.x.settled_capture(self.wid, NAME_LINE, self.before)
+        if not settled:
+            self.fail_with(shot, f"the Name line of {name!r} did not settle")
+        return shot
+
+    def test_names_in_other_scripts_are_drawn_in_their_own_glyphs(self):
+        """Dropped files named in Chinese and with an emoji: the Chinese name
+        is drawn neither as the "?" a font without its glyphs gives nor as
+        boxes; the emoji, which no glyph of the window can hold, is the same
+        box as a character no font has, never "?"."""
+        chinese, emoji = "\u53d1\u5e03\u8bf4\u660e.txt", "party \U0001f389.txt"
+        # U+E000, a private-use character no font has: the box.
+        box = "\ue000"
+        cases = [
+            # (name, the drawings it must differ from, the drawing it must equal)
+            (chinese, ["????.txt", box * 4 + ".txt"], None),
+            (emoji, ["party ?.txt"], "party " + box + ".txt"),
+        ]
+        self.start()
+        shots = {}
+        for name, unlike, like in cases:
+            for n in [name, *unlike, *([like] if like else [])]:
+                shots[n] = self.drawn_name(n)
+        for name, unlike, like in cases:
+            with self.subTest(name=name):
+                shot = shots[name]
+                for other in unlike:
+                    # One character drawn otherwise changes more than 20
+                    # pixels: the box and "?" differ in 34.
+                    if shot.count_changed(shots[other], NAME_LINE) <= 20:
+                        self.fail_with(shot, f"{name!r} is drawn as {other!r}")
+                if like is not None and shot.count_changed(shots[like], NAME_LINE) != 0:
+                    self.fail_with(shot, f"{name!r} is not drawn as {like!r}")
+        self.x.request_close(self.wid)
+        self.assert_ends_cleanly()
+
+    def test_pasted_line_for_a_name_beyond_u_ffff_is_for_that_file(self):
+        """The file's sha256sum line, its name holding an emoji, pasted from
+        the X clipboard in two parts: the first names "party", another file,
+        and is warned about; the second completes the file's own name, and
+        the warning goes. The digest then matches."""
+        content = b"party photos\n" * 40
+        name = "party \U0001f389.jpg"
+        data = self.write(name, content)
+        digest = hashlib.sha256(content).hexdigest()
+        self.start()
+        self.drop(data)
+        self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
+
+        self.click(HASH_FIELD)
+        for part, warned in [(f"{digest}  party", True), (" \U0001f389.jpg\n", False)]:
+            with self.subTest(part=part):
+                self.copy_to_clipboard(part)
+                self.press("ctrl+v")
+                self.wait_until(lambda c: (c.count_near(FIELD_MESSAGES, WARNING_ORANGE, 12) > 30) == warned,
+                                "the warning under the field" if warned else "no warning under the field")
+                time.sleep(0.5)
+                shot = self.x.capture(self.wid)
+                if (shot.count_near(FIELD_MESSAGES, WARNING_ORANGE, 12) > 30) != warned:
+                    self.fail_with(shot, "the warning under the field came or went")
+                self.clipboard.kill()
+                self.clipboard.wait()
+                self.clipboard = None
+        self.click(VERIFY_HASH)
+        self.wait_for_result("green", "the pasted line of the file's own name")
+
+        self.click(EXIT_HASH)
         self.assert_ends_cleanly()
 
 

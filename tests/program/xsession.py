@@ -103,6 +103,26 @@ class Display:
         finally:
             d.close()
 
+    def settled_capture(self, wid, region, unlike, steady=1.5, timeout=20):
+        """The window's pixels once region differs from the capture `unlike`
+        and has stayed the same for `steady` seconds: a text whose glyphs
+        are still being added is drawn anew a few frames later. The last
+        capture, with False, when that does not happen within timeout."""
+        settled, since = None, None
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.capture(wid)
+            now = time.monotonic()
+            if shot.count_changed(unlike, region) == 0:
+                settled = None
+            elif settled is None or shot.count_changed(settled, region) != 0:
+                settled, since = shot, now
+            elif now - since >= steady:
+                return shot, True
+            if now > deadline:
+                return shot, False
+            time.sleep(0.25)
+
     def click(self, wid, x, y):
         """A left click at window position (x, y). The pointer arrives
         first and the button is held across frames: the UI reads the mouse

@@ -7,7 +7,9 @@ own icon group and version strings are read back. Started from the shortcut's
 target and working folder: the window and its title, Browse through the
 Windows open-file dialog to a file whose name holds non-ASCII letters, its
 SHA-256 verified (the green result line), Exit with status 0 and imgui.ini
-beside the .exe, and a missing icon model ending the program with status 255.
+beside the .exe, and a missing icon model ending the program with status 255;
+files named in Cyrillic and in Chinese dropped onto it, their names drawn
+from the fonts wine lists.
 Uninstalling leaves no file behind, imgui.ini included. A later version's
 installer, and a rebuilt installer of the same version, each replace the
 installed product."""
@@ -25,8 +27,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "program"))
 from entry import run_tests  # noqa: E402
-from layout import BROWSE, EXIT_HASH, GREEN, HASH_FIELD, VERIFY_HASH  # noqa: E402
+from layout import BROWSE, EXIT_HASH, GREEN, HASH_FIELD, NAME_LINE, VERIFY_HASH  # noqa: E402
 from wine import WineSession, windows_path  # noqa: E402
+from xdnd_drag import drag_paths  # noqa: E402
 
 TITLE = "Quorvanta 0.9.0-beta"
 VERSION = "0.9.0"
@@ -380,6 +383,43 @@ class WindowsProgram(unittest.TestCase):
             status, _, err = wait_exit(program)
         self.assertEqual(status, 0, err)
         self.assert_uninstalls_cleanly(rebuilt)
+
+    def test_names_in_other_scripts_are_drawn(self):
+        """Files named in Cyrillic and in Chinese, dropped onto the window:
+        each Name line differs from that of a name of as many characters no
+        font has (drawn as boxes), so the name's glyphs were found among the
+        fonts wine lists as installed (there: the build machine's own DejaVu
+        and WenQuanYi Micro Hei, which wine names with their Z: paths). A
+        "?" cannot serve as the yardstick here: wine shows it in a Linux
+        file name as a character of its own."""
+        box = "\ue000"  # private use: no font has it
+        names = [("\u041e\u0442\u0447\u0451\u0442.pdf", box * 5 + ".pdf"),
+                 ("\u53d1\u5e03\u8bf4\u660e.txt", box * 4 + ".txt")]
+        with self.running() as program:
+            window = self.wine.wait_for_window(f"^{TITLE}$")
+            time.sleep(2)  # the first frames
+            self.wine.park_pointer(window)
+            before = self.wine.capture(window)
+            shots = {}
+            for name in [n for pair in names for n in pair]:
+                path = os.path.join(self.root, name)
+                with open(path, "wb") as f:
+                    f.write(DATA)
+                drag_paths(self.wine.name, int(window), [path])
+                shot, settled = self.wine.settled_capture(window, NAME_LINE, before)
+                picture = os.path.join(self.root, f"name-{len(shots)}.png")
+                shot.write_png(picture)
+                self.assertTrue(settled, f"the Name line of {name!r} did not settle, or is drawn as the "
+                                         f"name before it: {picture}")
+                # The next name is seen once its line differs from this one.
+                shots[name] = before = shot
+            for name, boxes in names:
+                with self.subTest(name=name):
+                    self.assertGreater(shots[name].count_changed(shots[boxes], NAME_LINE), 20,
+                                       f"{name!r} is drawn as boxes")
+            self.wine.click(window, *EXIT_HASH)
+            status, _, err = wait_exit(program)
+        self.assertEqual(status, 0, err)
 
     def test_missing_icon_model_ends_with_255(self):
         os.remove(os.path.join(self.folder, "assets", "icon_audio.obj"))
