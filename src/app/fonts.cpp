@@ -11,7 +11,8 @@
 
 #include "system_fonts.h"
 
-// A private copy of the TrueType reader ImGui builds its atlas with, to
+// A private instance of the TrueType reader ImGui builds its atlas with (its
+// header, as the library ships it, compiled here static), to
 // check a system font before the atlas takes it: ImGui asserts (and ends
 // the program) on a face it cannot read.
 #if defined(__GNUC__)
