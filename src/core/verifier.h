@@ -21,6 +21,11 @@ enum class VerificationStatus : int32_t {
     KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
+    NoFileChosen = 20,       // no file to check was named
+    SecretKey = 21,          // the key file holds a secret key, never shown; the public one is needed
+    KeyAndSignatureSwapped = 22,  // a signature where the key belongs, and a key where the signature does
+    SameFile = 23,                // the file to check is the signature file itself
+    LineForAnotherFile = 24,      // a checksum line for another file, whose digest this file does not have
 };
 
 struct VerificationOutput {
@@ -28,7 +33,9 @@ struct VerificationOutput {
     std::string message;
     // A second line under the message: the computed digest after a
     // comparison; the signer after a signature's verdict (key number and
-    // minisign's trusted comment; OpenPGP's fingerprint and user ID).
+    // minisign's trusted comment; OpenPGP's fingerprint and user ID). When
+    // there is no verdict, why and what to do next: a file that could not be
+    // read is named as given, with the reason the system gave.
     std::string detail = {};
 };
 
@@ -50,8 +57,9 @@ protected:
 };
 
 // Lowercase hexadecimal digest of the file, or "" on any failure, a stop
-// asked for by progress included.
-std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress = nullptr);
+// asked for by progress included; why then names the path and the reason.
+std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress = nullptr,
+                        std::string* why = nullptr);
 
 // Compares the file's digest with the one expectedText gives (a digest or a
 // checksum line, read by readPastedDigest), ignoring letter case. Text that
@@ -64,7 +72,9 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
 // Checks a detached signature over the file: a raw signature with a PEM
 // public key, a minisign or signify signature with a key of theirs, or
 // OpenPGP signatures with OpenPGP public keys. Which
-// it is comes from the two files' content, never from their names.
+// it is comes from the two files' content, never from their names. The
+// signature's and the key's paths are read as typed (FileUtils::
+// resolveTypedPath).
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath, Progress* progress = nullptr);
 

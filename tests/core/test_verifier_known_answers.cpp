@@ -503,7 +503,9 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
                                "Signature has expired: its signer set a date after which it does not hold."};
             EXPECT_EQ(out.status, expected.status);
             EXPECT_EQ(out.message, expected.message);
-            EXPECT_EQ(out.detail, signerLine);
+            // No verdict: the signer line, then what to do about its key.
+            EXPECT_EQ(out.detail.rfind(signerLine + "; ", 0), 0u) << out.detail;
+            EXPECT_GT(out.detail.size(), signerLine.size() + 2);
             break;
         }
         case Pgp::AnotherKey: {
@@ -517,7 +519,7 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
             if (named) {
                 EXPECT_EQ(fingerprint, asPublished(signer.fingerprint));
             }
-            EXPECT_EQ(out.detail, "");
+            EXPECT_EQ(out.detail, "The chosen key file does not hold the key that made this signature.");
             break;
         }
         case Pgp::Damaged:
