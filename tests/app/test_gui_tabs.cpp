@@ -385,6 +385,7 @@ TEST_F(Tabs, EnterInTheDigestFieldVerifies) {
         outputMessage.clear();
         std::memset(expectedHash, 0, sizeof expectedHash);
         ui.frame();
+        ui.clickText("MD5");  // on the label until the digest is recognised
         ui.click(hashFieldEnd());
         // The whole digest and Enter in one frame: MD5 was on the label.
         ImGui::GetIO().AddInputCharactersUTF8(kAbcSha256);
