@@ -6,17 +6,30 @@
 
 namespace {
 
+bool isModifier(SDL_Scancode scancode) { return scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI; }
+
+bool typesNoCharacter(SDL_Keycode code) {
+    return code < 0x20 || code == SDLK_DELETE || (code & SDLK_SCANCODE_MASK) != 0;
+}
+
 // A key ImGui acts on when it goes down: one that types no character (the
 // modifiers aside, which only change what the others do), or any key with
 // Ctrl, Alt or the logo key held. Text typed after such a key in one frame
 // would reach a field before it (ImGui takes a frame's characters first), so
 // the text waits for the next frame.
 bool actsOnDown(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode scancode = key.keysym.scancode;
-    if (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) return false;
-    const SDL_Keycode code = key.keysym.sym;
-    const bool typesNoCharacter = code < 0x20 || code == SDLK_DELETE || (code & SDLK_SCANCODE_MASK) != 0;
-    return typesNoCharacter || (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+    if (isModifier(key.keysym.scancode)) return false;
+    return typesNoCharacter(key.keysym.sym) || (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+}
+
+// Whether ImGui must see this change of a key before the key changes again:
+// a key it acts on, or a modifier, whose state the keys after it are read
+// with. A letter typed plainly only brings its character, which ImGui
+// queues itself, so its release need not wait: typing goes as fast as
+// before.
+bool mustBeSeen(const SDL_KeyboardEvent& key) {
+    return isModifier(key.keysym.scancode) || typesNoCharacter(key.keysym.sym) ||
+           (key.type == SDL_KEYDOWN && actsOnDown(key));
 }
 
 }  // namespace
@@ -58,7 +71,7 @@ void InputQueue::apply(const SDL_Event& event) {
 }
 
 void InputQueue::feed() {
-    std::bitset<SDL_NUM_SCANCODES> changed;
+    std::bitset<SDL_NUM_SCANCODES> seen;  // changed in this frame, to be seen before they change again
     bool actingKeyDown = false;
     while (!held_.empty()) {
         const SDL_Event& event = held_.front();
@@ -67,8 +80,8 @@ void InputQueue::feed() {
         } else {
             const int key = event.key.keysym.scancode;
             const bool known = key >= 0 && key < SDL_NUM_SCANCODES;
-            if (known && changed.test(static_cast<size_t>(key))) break;
-            if (known) changed.set(static_cast<size_t>(key));
+            if (known && seen.test(static_cast<size_t>(key))) break;
+            if (known && mustBeSeen(event.key)) seen.set(static_cast<size_t>(key));
             if (event.type == SDL_KEYDOWN && actsOnDown(event.key)) actingKeyDown = true;
         }
         apply(event);

@@ -2,8 +2,11 @@
 // Keys and typed text held for ImGui, which looks at each key once a frame:
 // a key pressed and let go between two frames would never be seen down, and
 // Ctrl+A before typing would be lost on a slow frame. Each frame takes the
-// events in order, up to the first that would change a key already changed
-// in it; the rest wait for the next frame.
+// events in order, up to the first that would change again a key ImGui acts
+// on (or a modifier) already changed in it; the rest wait for the next
+// frame. Letters typed plainly never wait: ImGui queues their characters.
+// Mouse buttons are not held: ImGui's SDL back end already keeps a press
+// that is let go before the frame.
 
 #include <SDL.h>
 

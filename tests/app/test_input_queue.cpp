@@ -78,13 +78,13 @@ TEST_F(Queue, EveryTransitionReachesAFrameInOrder) {
         std::vector<Seen> frames;
     } cases[] = {
         {"a press and its release between two frames",
-         {down(A), up(A)},
-         {A},
-         {{{A}, false, ""}, {{}, false, ""}}},
+         {down(BS), up(BS)},
+         {BS},
+         {{{BS}, false, ""}, {{}, false, ""}}},
         {"Ctrl+A, then a character, all between two frames",
          {down(CTRL, KMOD_LCTRL), down(A, KMOD_LCTRL), up(A, KMOD_LCTRL), up(CTRL), down(X), text("x"), up(X)},
          {A, X, CTRL},
-         {{{A, CTRL}, true, ""}, {{X}, false, "x"}, {{}, false, ""}}},
+         {{{A, CTRL}, true, ""}, {{}, false, "x"}}},
         // Ctrl as it was with each event, not as it is when the frame comes.
         {"Ctrl+V let go before the frame",
          {down(CTRL, KMOD_LCTRL), down(V, KMOD_LCTRL), up(V, KMOD_LCTRL), up(CTRL)},
@@ -101,11 +101,13 @@ TEST_F(Queue, EveryTransitionReachesAFrameInOrder) {
          {down(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), down(A, KMOD_LSHIFT), text("A"), up(A, KMOD_LSHIFT),
           up(SDL_SCANCODE_LSHIFT)},
          {A},
-         {{{A}, false, "A"}, {{}, false, ""}}},
+         {{{}, false, "A"}, {{}, false, ""}}},
+        // Plain typing brings only characters, which ImGui queues: nothing
+        // of it waits, however fast it comes.
         {"characters typed one after the other",
-         {down(A), text("a"), up(A), down(X), text("x"), up(X)},
+         {down(A), text("a"), up(A), down(X), text("x"), up(X), down(A), text("a"), up(A)},
          {A, X},
-         {{{A}, false, "a"}, {{X}, false, "x"}, {{}, false, ""}}},
+         {{{}, false, "axa"}}},
         // The system's repeats of a held key change nothing and hold nothing up.
         {"a held key's repeats",
          {down(BS), repeated(BS), repeated(BS), up(BS)},

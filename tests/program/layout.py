@@ -27,6 +27,8 @@ EXIT_SIGNATURE = (278, 434)
 # Result line (text 621..634) and, below the panel and left of the icon,
 # where the File Information block is drawn.
 RESULT_LINE = (8, 617, 950, 20)
+# The line under it (text 641..652): the digest, the signer, or what to do.
+DETAIL_LINE = (8, 639, 1184, 15)
 BELOW_PANEL = (8, 613, 960, 180)
 # The icon's 200 x 200 square: the drop zone's right end.
 ICON_SQUARE = (1192 - 200, 29, 200, 200)
