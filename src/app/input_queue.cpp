@@ -23,13 +23,13 @@ bool actsOnDown(const SDL_KeyboardEvent& key) {
 }
 
 // Whether ImGui must see this change of a key before the key changes again:
-// a key it acts on, or a modifier, whose state the keys after it are read
-// with. A letter typed plainly only brings its character, which ImGui
-// queues itself, so its release need not wait: typing goes as fast as
-// before.
+// a key it acts on. A letter typed plainly only brings its character, which
+// ImGui queues itself, and a modifier only the state the other keys are read
+// with: their changes need not wait, so typing, capitals included, goes as
+// fast as before.
 bool mustBeSeen(const SDL_KeyboardEvent& key) {
-    return isModifier(key.keysym.scancode) || typesNoCharacter(key.keysym.sym) ||
-           (key.type == SDL_KEYDOWN && actsOnDown(key));
+    if (isModifier(key.keysym.scancode)) return false;
+    return typesNoCharacter(key.keysym.sym) || (key.type == SDL_KEYDOWN && actsOnDown(key));
 }
 
 }  // namespace
@@ -81,6 +81,10 @@ void InputQueue::feed() {
             const int key = event.key.keysym.scancode;
             const bool known = key >= 0 && key < SDL_NUM_SCANCODES;
             if (known && seen.test(static_cast<size_t>(key))) break;
+            // ImGui reads the modifiers once a frame: after a key it acts on,
+            // they stay as that key found them (Ctrl let go before the A of
+            // Ctrl+A, as xdotool lets go, waits for the next frame).
+            if (actingKeyDown && isModifier(event.key.keysym.scancode)) break;
             if (known && mustBeSeen(event.key)) seen.set(static_cast<size_t>(key));
             if (event.type == SDL_KEYDOWN && actsOnDown(event.key)) actingKeyDown = true;
         }

@@ -3,8 +3,9 @@
 // a key pressed and let go between two frames would never be seen down, and
 // Ctrl+A before typing would be lost on a slow frame. Each frame takes the
 // events in order, up to the first that would change again a key ImGui acts
-// on (or a modifier) already changed in it; the rest wait for the next
-// frame. Letters typed plainly never wait: ImGui queues their characters.
+// on already changed in it; the rest wait for the next frame. Letters typed
+// plainly and the modifiers never wait: ImGui queues the characters, and
+// each key's event carries the modifiers it was pressed with.
 // Mouse buttons are not held: ImGui's SDL back end already keeps a press
 // that is let go before the frame.
 

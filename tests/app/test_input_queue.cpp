@@ -85,6 +85,11 @@ TEST_F(Queue, EveryTransitionReachesAFrameInOrder) {
          {down(CTRL, KMOD_LCTRL), down(A, KMOD_LCTRL), up(A, KMOD_LCTRL), up(CTRL), down(X), text("x"), up(X)},
          {A, X, CTRL},
          {{{A, CTRL}, true, ""}, {{}, false, "x"}}},
+        // Ctrl let go before the A, as xdotool's key ctrl+a does.
+        {"Ctrl+A with Ctrl let go first",
+         {down(CTRL, KMOD_LCTRL), down(A, KMOD_LCTRL), up(CTRL), up(A)},
+         {A, CTRL},
+         {{{A, CTRL}, true, ""}, {{}, false, ""}}},
         // Ctrl as it was with each event, not as it is when the frame comes.
         {"Ctrl+V let go before the frame",
          {down(CTRL, KMOD_LCTRL), down(V, KMOD_LCTRL), up(V, KMOD_LCTRL), up(CTRL)},
@@ -96,12 +101,13 @@ TEST_F(Queue, EveryTransitionReachesAFrameInOrder) {
          {down(BS), text("y"), up(BS)},
          {BS},
          {{{BS}, false, ""}, {{}, false, "y"}}},
-        // Shift only changes what is typed: the capital follows at once.
-        {"a capital letter",
+        // Shift only changes what is typed: capitals follow at once.
+        {"capital letters",
          {down(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), down(A, KMOD_LSHIFT), text("A"), up(A, KMOD_LSHIFT),
-          up(SDL_SCANCODE_LSHIFT)},
-         {A},
-         {{{}, false, "A"}, {{}, false, ""}}},
+          up(SDL_SCANCODE_LSHIFT), down(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), down(X, KMOD_LSHIFT), text("X"),
+          up(X, KMOD_LSHIFT), up(SDL_SCANCODE_LSHIFT)},
+         {A, X},
+         {{{}, false, "AX"}}},
         // Plain typing brings only characters, which ImGui queues: nothing
         // of it waits, however fast it comes.
         {"characters typed one after the other",

@@ -104,8 +104,9 @@ class WindowInput(unittest.TestCase):
             # Ctrl+A and the new digest all reach the program between two of
             # its frames: a press and its release in one frame is not lost.
             w.click(HASH_FIELD)
+            # (xdotool types in order only with a pause between keys.)
             w.all_between_two_frames(lambda: (w.x.xdotool("key", "ctrl+a"),
-                                              w.x.xdotool("type", "--delay", "0", digest)))
+                                              w.x.xdotool("type", "--delay", "10", digest)))
             w.click(VERIFY_HASH)
 
         def paste_held_a_little():
