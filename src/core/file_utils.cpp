@@ -135,17 +135,14 @@ std::string sizeText(uint64_t bytes) {
         unitBytes >>= 10;
     }
     const uint64_t hundredths = remainder * 100 / unitBytes;
-    char text[48];
-    if (decimals == 2) {
-        std::snprintf(text, sizeof text, "%llu.%02llu %s", static_cast<unsigned long long>(whole),
-                      static_cast<unsigned long long>(hundredths), kUnits[unit]);
-    } else if (decimals == 1) {
-        std::snprintf(text, sizeof text, "%llu.%llu %s", static_cast<unsigned long long>(whole),
-                      static_cast<unsigned long long>(hundredths / 10), kUnits[unit]);
-    } else {
-        std::snprintf(text, sizeof text, "%llu %s", static_cast<unsigned long long>(whole), kUnits[unit]);
+    std::string number = std::to_string(whole);
+    if (decimals > 0) {
+        char fraction[24];
+        std::snprintf(fraction, sizeof fraction, "%0*llu", decimals,
+                      static_cast<unsigned long long>(decimals == 2 ? hundredths : hundredths / 10));
+        number += std::string(".") + fraction;
     }
-    return text;
+    return number + " " + kUnits[unit];
 }
 
 std::string exactBytesText(uint64_t bytes) {

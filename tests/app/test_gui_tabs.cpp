@@ -74,6 +74,15 @@ protected:
         }
         return -1;
     }
+    // What the frame loop does after a frame: the check asked for in it,
+    // if any, runs (keys do not go through the harness's click).
+    static void runCheckAskedFor() {
+        if (!checkRequested()) return;
+        struct NoFrames : ProgressFrames {
+            void drawProgressFrame() override {}
+        } frames;
+        runRequestedCheck(frames);
+    }
     bool quitQueued() {
         SDL_PumpEvents();
         return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
@@ -394,12 +403,7 @@ TEST_F(Tabs, EnterInTheDigestFieldVerifies) {
             ui.click(ImVec2(1100, 780));
         }
         ui.pressKey(ImGuiKey_Enter);
-        if (checkRequested()) {
-            struct Frames : ProgressFrames {
-                void drawProgressFrame() override {}
-            } frames;
-            runRequestedCheck(frames);
-        }
+        runCheckAskedFor();
         EXPECT_EQ(outputMessage, c.message);
     }
 }
@@ -903,12 +907,7 @@ TEST_F(SignatureTab, EnterInAPathFieldVerifies) {
         outputMessage.clear();
         ui.click(field);
         ui.pressKey(ImGuiKey_Enter);
-        if (checkRequested()) {
-            struct Frames : ProgressFrames {
-                void drawProgressFrame() override {}
-            } frames;
-            runRequestedCheck(frames);
-        }
+        runCheckAskedFor();
         EXPECT_EQ(outputMessage, "Signature valid. File is authentic.") << field.y;
     }
 }
