@@ -120,6 +120,12 @@ bool InputFile::open(const std::string& path) {
     // and a name swapped after this look still meets the handle's own check
     // below; the handle cannot be compared with the look, which yields no
     // file identity.
+    // Nothing named names no file (Windows would call it a path it cannot
+    // make whole, below).
+    if (path.empty()) {
+        failure_ = {FileFault::NoSuchFile, ""};
+        return false;
+    }
     if (namesDevice(path)) {
         failure_ = {FileFault::NotAFile, ""};
         return false;
