@@ -24,7 +24,7 @@ void printUsage(FILE* to) {
                "verdict the computed digest or the signer on a second line; without a verdict, why is\n"
                "said on standard error.\n"
                "Exit status: hash 0, or 1 when the file cannot be read; check and sig the status:\n"
-               "  0 valid, 1 digest differs, 2 signature invalid, 3 to 24 no verdict (see the README);\n"
+               "  0 valid, 1 digest differs, 2 signature invalid, 3 and above no verdict (see the README);\n"
                "64 for a command line that is none of the above.\n",
                to);
 }

@@ -49,7 +49,8 @@ const char* const kKeyRevoked = "Signed by a revoked key: its owner has withdraw
 const char* const kSignatureExpired = "Signature has expired: its signer set a date after which it does not hold.";
 
 const char* const kNoFileChosen = "No file selected.";
-const char* const kSecretKey = "Key file holds a secret key, not a public key.";
+// For every kind of key: a secret key where the public one belongs.
+const char* const kSecretKeyGiven = "Key file holds a secret key, which is never to be shared. Choose the public key.";
 const char* const kSwapped = "Key and signature are swapped.";
 const char* const kSameFile = "File and signature are the same file.";
 
@@ -58,7 +59,7 @@ const char* const kSameFile = "File and signature are the same file.";
 // reason the system gave.
 const char* const kChooseFileFirst = "Choose a file first.";
 const char* const kSecretKeyNext =
-    "Choose the signer's public key: the secret key is for signing, and is never to be shared.";
+    "A signature is checked with the signer's public key alone; the secret key is only for signing.";
 const char* const kSwappedNext = "The key file holds a signature and the signature file a key: exchange the two.";
 const char* const kSameFileNext =
     "Choose the file that was signed as the file to check, and its signature as the signature file.";
@@ -790,7 +791,7 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
         return unreadable(VerificationStatus::FileError, kKeyOpenFailed, publicKeyPath, why);
     }
     // Said before anything else about the key, and without a byte of it.
-    if (holdsSecretKey(keyText)) return {VerificationStatus::SecretKey, kSecretKey, kSecretKeyNext};
+    if (holdsSecretKey(keyText)) return {VerificationStatus::SecretKeyGiven, kSecretKeyGiven, kSecretKeyNext};
     const bool keyIsSignature = holdsSignature(keyText);
     if (keyIsSignature && holdsPublicKey(signature)) {
         return {VerificationStatus::KeyAndSignatureSwapped, kSwapped, kSwappedNext};

@@ -22,10 +22,10 @@ enum class VerificationStatus : int32_t {
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
     NoFileChosen = 20,       // no file to check was named
-    SecretKey = 21,          // the key file holds a secret key, never shown; the public one is needed
     KeyAndSignatureSwapped = 22,  // a signature where the key belongs, and a key where the signature does
     SameFile = 23,                // the file to check is the signature file itself
     LineForAnotherFile = 24,      // a checksum line for another file, whose digest this file does not have
+    SecretKeyGiven = 42,          // the key file holds a secret key, not a public one; none of it is shown
 };
 
 struct VerificationOutput {

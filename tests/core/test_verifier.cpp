@@ -831,9 +831,10 @@ TEST_F(Signatures, SecretKeyIsNamedAndNeverShown) {
     for (const std::string& secret : keys) {
         SCOPED_TRACE(secret);
         const VerificationOutput out = Verifier::verifySignature(s.data, s.signature, secret);
-        expectOutcome(out, VerificationStatus::SecretKey, "Key file holds a secret key, not a public key.");
+        expectOutcome(out, VerificationStatus::SecretKeyGiven,
+                      "Key file holds a secret key, which is never to be shared. Choose the public key.");
         EXPECT_EQ(out.detail,
-                  "Choose the signer's public key: the secret key is for signing, and is never to be shared.");
+                  "A signature is checked with the signer's public key alone; the secret key is only for signing.");
         // No run of eight characters of the key file's text in what is said.
         std::ifstream in(secret, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
