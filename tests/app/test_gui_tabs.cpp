@@ -830,6 +830,8 @@ TEST_F(SignatureTab, ChosenPathThatDoesNotFitTheFieldIsRefused) {
     // would verify.
     dialog.chooses(fileWithPathLength(dir, 512, 'b', "not a signature"));
     ui.click(browseBeside(ui, "Signature File"));
+    EXPECT_EQ(outputMessage, "That path is too long for the field.");
+    EXPECT_EQ(outputDetail, "It holds 511 bytes at most: move the file to a shorter path.");
     ui.clickText("Verify Signature");
     EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
 }
