@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Quorvanta need,
 # and any further packages named as arguments (the Windows stage names its own).
+# With --run first, only what building and running the program needs
+# (scripts/run.sh): no test tools, no packaging checks, no sanitizer compiler.
 # Idempotent: when everything is present it changes nothing and touches no network.
 set -euo pipefail
 
-packages=(
+# Building the program (and configuring its build tree), and running it:
+# the libraries, the GL loader's generator, the icon rendered at configure
+# time, Mesa's drivers for a machine without a GPU's own, zenity for Browse,
+# and for a machine without a display the virtual X server, xdotool and
+# ImageMagick's import that run.sh starts the program on and takes its
+# picture with.
+run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev openssl librnp-dev libsodium-dev
+  libsdl2-dev libimgui-dev libglm-dev libtinyobjloader-dev libssl-dev librnp-dev libsodium-dev libx11-dev
   libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
-  python3-glad libgtest-dev
-  libgl1-mesa-dri libgl-dev mesa-utils
-  xvfb xdotool xclip x11-utils imagemagick zenity python3 python3-xlib
+  python3-glad librsvg2-bin
+  libgl1-mesa-dri libgl-dev
+  zenity
+  xvfb xdotool imagemagick
+)
+# Everything else the tests start or need: GoogleTest, the desktop-test
+# toolkit, the tools that make and check fixtures, the sanitizer and fuzzing
+# compiler, and the package checks.
+test_packages=(
+  libgtest-dev openssl mesa-utils
+  xclip x11-utils python3 python3-xlib
   python3-fuse
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils appstream librsvg2-bin lintian man-db devscripts binutils git
-  "$@"
+  dpkg-dev desktop-file-utils appstream lintian man-db devscripts binutils git
 )
+
+packages=("${run_packages[@]}")
+if [ "${1:-}" = "--run" ]; then
+  shift
+else
+  packages+=("${test_packages[@]}")
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program (and only what it needs: no
-# tests, fuzzers or qv-verify), and starts Quorvanta from the folder that
+# Installs what is missing of what building and running need (not the test
+# tools), builds the program (and only what it needs: no tests, fuzzers or
+# qv-verify), and starts Quorvanta from the folder that
 # holds shaders/ and assets/. Without a display it runs the program on a
 # virtual X server, saves a screenshot of the first frames and closes it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --run
 "$root/scripts/build.sh" quorvanta
 cd "$root"
 

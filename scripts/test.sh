@@ -6,7 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 # Tests that need a display start their own X server; the rest run headless.
 unset DISPLAY
-ctest --test-dir "$root/build" --output-on-failure -j2
+# A tree configured without GoogleTest has no tests: that is a failure here.
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j2
 # The Windows package, cross-built with mingw-w64 and tested under wine.
 "$root/scripts/test-windows.sh"
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,

@@ -6,52 +6,109 @@
 #include "verifier.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kUsageExit = 64;
+constexpr int kHashFailedExit = 1;
 
-int usage() {
-    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED [ALGO] | list FILE LIST"
-               " | sig FILE SIGNATURE PUBLIC_KEY\n"
+void printUsage(FILE* to) {
+    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED [ALGO] | list FILE LIST\n"
+               "       qv-verify sig FILE SIGNATURE PUBLIC_KEY | --help\n"
                "ALGO is one of:",
-               stderr);
-    for (const Digest& d : kDigests) std::fprintf(stderr, " %s", d.opensslName);
-    std::fputs("\n", stderr);
+               to);
+    for (const Digest& d : kDigests) std::fprintf(to, " %s", d.opensslName);
+    std::fputs("\n"
+               "hash prints the file's digest. check, list and sig print the status and its sentence, and\n"
+               "after a verdict the computed digest (list: the list's line first) or the signer under it;\n"
+               "without a verdict, why is said on standard error. Without ALGO, check takes the algorithm\n"
+               "the text names, or the one of its length.\n"
+               "Exit status: hash 0, or 1 when the file cannot be read; check, list and sig the status:\n"
+               "  0 valid, 1 digest differs, 2 signature invalid, 3 and above no verdict (see the README);\n"
+               "64 for a command line that is none of the above.\n",
+               to);
+}
+
+// A command line that is none of the forms: why, then the usage.
+int usage(const std::string& why) {
+    std::fprintf(stderr, "qv-verify: %s\n", why.c_str());
+    printUsage(stderr);
     return kUsageExit;
 }
 
-int report(const VerificationOutput& out) {
+// A file's reason as commands say it, after its name: "FILE: no such file".
+std::string asCommandsSayIt(std::string line, const char* path) {
+    // The engine names a path without the whitespace around it.
+    std::string given = path;
+    const char* const kWhitespace = " \t\r\n\v\f";
+    given.erase(0, given.find_first_not_of(kWhitespace));
+    given.erase(given.find_last_not_of(kWhitespace) + 1);
+    const std::string named = given + ": ";
+    if (line.compare(0, named.size(), named) == 0 && line.size() > named.size()) {
+        char& first = line[named.size()];
+        if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+    }
+    return line;
+}
+
+// The status and sentence on standard output; after a verdict the digest or
+// signer under them, and without one, the reason on standard error.
+int report(const VerificationOutput& out, const char* const (&paths)[3]) {
     const int code = static_cast<int>(out.status);
     std::printf("%d %s\n", code, out.message.c_str());
-    if (!out.detail.empty()) std::printf("%s\n", out.detail.c_str());
+    const bool verdict = out.status == VerificationStatus::Success || out.status == VerificationStatus::HashMismatch ||
+                         out.status == VerificationStatus::SignatureInvalid;
+    if (verdict) {
+        if (!out.detail.empty()) std::printf("%s\n", out.detail.c_str());
+    } else {
+        std::string reason = out.detail.empty() ? out.message : out.detail;
+        for (const char* path : paths) {
+            if (path != nullptr) reason = asCommandsSayIt(reason, path);
+        }
+        std::fprintf(stderr, "qv-verify: %s\n", reason.c_str());
+    }
     return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (argc < 2) return usage("no command given");
     const std::string command = argv[1];
     if (command == "hash" && argc == 4) {
         // An unknown name is the caller's mistake, not the file's: it gets the
         // usage, never a verdict about the file.
         const Digest* digest = digestNamed(argv[2]);
-        if (digest == nullptr) return usage();
-        const std::string text = Verifier::computeHash(argv[3], digest->opensslName);
+        if (digest == nullptr) return usage(std::string("no digest is named ") + argv[2]);
+        std::string why;
+        const std::string text = Verifier::computeHash(argv[3], digest->opensslName, nullptr, &why);
+        if (text.empty()) {
+            std::fprintf(stderr, "qv-verify: %s\n", asCommandsSayIt(why, argv[3]).c_str());
+            return kHashFailedExit;
+        }
         std::printf("%s\n", text.c_str());
-        return text.empty() ? 1 : 0;
+        return 0;
     }
     if (command == "check" && (argc == 4 || argc == 5)) {
         // Without ALGO the text chooses, as in the window: the algorithm its
         // line names, else the one of its length. Text that chooses none has
         // a sentence of its own, whatever algorithm it is held to.
         const Digest* digest = argc == 5 ? digestNamed(argv[4]) : &digestAt(readPastedDigest(argv[3]).algorithm);
-        if (digest == nullptr) return usage();
-        return report(Verifier::verifyHash(argv[2], argv[3], digest->opensslName));
+        if (digest == nullptr) return usage(std::string("no digest is named ") + argv[4]);
+        return report(Verifier::verifyHash(argv[2], argv[3], digest->opensslName), {argv[2], nullptr, nullptr});
     }
-    if (command == "list" && argc == 4) return report(Verifier::verifyList(argv[2], argv[3]));
-    if (command == "sig" && argc == 5) return report(Verifier::verifySignature(argv[2], argv[3], argv[4]));
-    return usage();
+    if (command == "list" && argc == 4) {
+        return report(Verifier::verifyList(argv[2], argv[3]), {argv[2], argv[3], nullptr});
+    }
+    if (command == "sig" && argc == 5) {
+        return report(Verifier::verifySignature(argv[2], argv[3], argv[4]), {argv[2], argv[3], argv[4]});
+    }
+    const bool known = command == "hash" || command == "check" || command == "list" || command == "sig";
+    return usage(known ? "wrong number of arguments for " + command : "no command is named " + command);
 }

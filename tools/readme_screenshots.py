@@ -20,8 +20,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "program"))
-from layout import (BROWSE, GREEN, HASH_FIELD, ICON_SQUARE, PUBLIC_KEY_FIELD, SIGNATURE_FIELD,  # noqa: E402
-                    SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
+from layout import (BROWSE, BROWSE_BUTTON, GREEN, HASH_FIELD, ICON_SQUARE,  # noqa: E402
+                    PUBLIC_KEY_FIELD, SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
 from stand_in_dialog import StandInDialog  # noqa: E402
 from xsession import XSession  # noqa: E402
 
@@ -127,6 +127,13 @@ def shoot(exe, docs, made, work):
             program = subprocess.Popen([exe], cwd=ROOT, env=env)
             wid = x.wait_for_window("Quorvanta")
             started = time.monotonic()
+            # Clicks made before the first frames are drawn go nowhere. The
+            # button is green at rest, lighter under the pointer the last
+            # run left there.
+            while x.capture(wid).count(BROWSE_BUTTON, lambda p: p[1] > 180 and max(p[0], p[2]) < 100) < 1000:
+                if time.monotonic() > started + 60:
+                    raise RuntimeError(f"{name}: the window was never drawn")
+                time.sleep(0.1)
 
             def click(pos):
                 x.click(wid, *pos)

@@ -35,7 +35,10 @@ void selectFile(const std::string& path, SelectedBy way) {
     // hidden File Information and icon; nothing was dropped.
     const bool dropOfNoFile = way == SelectedBy::Drop && !fileMeta.valid;
     outputMessage = dropOfNoFile ? "Dropped item is not a file!" : "File selected: " + path;
-    outputDetail.clear();
+    // Under it, why it is no file to check, or what to do with it next.
+    const std::string why = fileMeta.valid ? "" : FileUtils::whyUnreadable(path);
+    outputDetail = why.empty() ? "Now paste its expected digest, or name its signature and the signer's key, and verify."
+                               : path + ": " + why;
     lastResult = kNoVerdict;
     judgedInputs = JudgedInputs();
 }

@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check_runner.h"
 #include "field_text.h"
@@ -31,6 +33,10 @@ const ImVec4 kResultAmber(0.9f, 0.7f, 0.2f, 1.0f);
 const ImU32 kZoneFill = 0xFF503C32;
 const ImU32 kZoneBorder = 0xFF967864;
 const float kZoneHeight = 200.0f;
+// The turning icon stands in the drop zone's right end, where nothing is
+// written at any width the window allows: the caption and Browse are
+// centred, and at the narrowest they still end well left of it.
+const float kIconSide = kZoneHeight;
 const float kDashLength = 10.0f;
 const float kDashStep = 15.0f;
 
@@ -57,6 +63,27 @@ bool digestTextWasCut = false;
 char pubKeyPath[512] = {};
 char sigPath[512] = {};
 
+// This frame's fields that take a dropped file, where they were drawn: the
+// next frame's drops land on what the person saw.
+struct DropField {
+    ImVec2 min, max;
+    char* text;
+    size_t size;
+    ImGuiID id;
+};
+std::vector<DropField> gDropFields;
+
+// The item just drawn, a path field, takes a file dropped onto it.
+template <size_t N>
+void takesDrops(char (&field)[N]) {
+    if (!ImGui::IsItemVisible()) return;
+    gDropFields.push_back({ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), field, N, ImGui::GetItemID()});
+}
+
+IconSquare gIconSquare;
+
+const char* const kPathTooLong = "That path is too long for the field.";
+
 // Resting, hovered and pressed colours of the next button, in that order.
 void pushButtonColours(const ImVec4 (&colours)[3]) {
     ImGui::PushStyleColor(ImGuiCol_Button, colours[0]);
@@ -82,6 +109,29 @@ void exitButton(const char* label) {
 std::string inputsOfTab(int tab) {
     if (tab == 0) return exactText(expectedHash) + '\0' + std::to_string(selectedAlgorithm);
     return exactText(pubKeyPath) + '\0' + exactText(sigPath);
+}
+
+// The inputs' check asked of the frame loop: the file's information is read
+// again first, so that what the block shows is the file as it is checked.
+void requestVerification(CheckRequest request) {
+    if (!filePath.empty()) captureFileMetadata(filePath);
+    requestCheck(std::move(request));
+}
+
+// Enter in the field just drawn: ImGui lets go of a field when Enter is
+// pressed in it.
+bool enterPressedIn() {
+    return ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+}
+
+// A path that does not fit a field is refused whole, since a cut path
+// would name another file; the result line says so.
+void refusePathTooLong(size_t room) {
+    outputMessage = kPathTooLong;
+    outputDetail = "It holds " + std::to_string(room - 1) + " bytes at most: move the file to a shorter path.";
+    lastResult = kNoVerdict;
+    judgedInputs = JudgedInputs();
 }
 
 void applyVerification(const VerificationOutput& result) {
@@ -136,6 +186,10 @@ void drawFileSelectionPanel() {
     pushButtonColours(kBrowseColours);
     if (ImGui::Button("Browse", ImVec2(80, 30))) browseForFile();
     ImGui::PopStyleColor(3);
+
+    // The window's own coordinates: the frame loop draws the icon there.
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    gIconSquare = {p1.x - kIconSide - origin.x, p0.y - origin.y, kIconSide};
 
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, p1.y + 20.0f));
 }
@@ -211,6 +265,7 @@ void drawHashTab() {
     } else if (cut) {
         digestTextWasCut = true;  // a paste into a full field, cut back to what it held
     }
+    const bool enter = enterPressedIn();
 
     // The same reading of the text as Verify Hash's: what the field says
     // about it is what the engine will answer.
@@ -228,10 +283,12 @@ void drawHashTab() {
     ImGui::SameLine(0, -1);
     ImGui::TextDisabled(userOverrodeAlgorithm ? "(manual)" : "(auto)");
     // A line for another file may still match a renamed copy, so this only warns.
-    if (!pasted.fileName.empty() && fileMeta.valid) {
-        const std::string named = lastPathComponent(pasted.fileName);
-        if (named != fileMeta.name) {
-            ImGui::TextColored(kFieldWarningColour, "This line is for %s, not for the selected file.", named.c_str());
+    if (fileMeta.valid) {
+        const std::string named = lineForAnotherFile(pasted, filePath);
+        if (!named.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, kFieldWarningColour);
+            ImGui::TextWrapped("This line is for %s, not for the selected file.", named.c_str());
+            ImGui::PopStyleColor(1);
         }
     }
     if (digestTextWasCut) {
@@ -242,52 +299,67 @@ void drawHashTab() {
     ImGui::PopItemWidth();
 
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 50);
-    if (ImGui::Button("Verify Hash", ImVec2(150, 35))) {
+    const bool clicked = ImGui::Button("Verify Hash", ImVec2(150, 35));
+    if (clicked || enter) {
+        // A click verifies with the algorithm the label showed; Enter with the
+        // one recognised from the text as it is now, the last key included.
+        const Digest& used = clicked ? chosen : digestAt(selectedAlgorithm);
         // Run by the frame loop after this frame, with the inputs as they are now.
-        const std::string path = filePath, expected = digestText, digestName = chosen.opensslName;
-        requestCheck({[path, expected, digestName](Verifier::Progress* progress) {
-                          return Verifier::verifyHash(path, expected, digestName, progress);
-                      },
-                      applyVerification});
+        const std::string path = filePath, expected = digestText, digestName = used.opensslName;
+        requestVerification({[path, expected, digestName](Verifier::Progress* progress) {
+                                 return Verifier::verifyHash(path, expected, digestName, progress);
+                             },
+                             applyVerification});
     }
     exitButton("Exit##hash");
 }
 
-// Replaces a path field's text with a dialog's choice. A path that does not
-// fit the field is refused whole: a cut path would name another file.
+// Replaces a path field's whole text with a path given for it.
+bool putPathInField(const std::string& path, char* field, size_t size) {
+    if (path.size() >= size) {
+        refusePathTooLong(size);
+        return false;
+    }
+    std::memcpy(field, path.c_str(), path.size() + 1);
+    return true;
+}
+
 void browseIntoField(const FileFilter& filter, char (&field)[512]) {
     const std::string chosen = openFileDialog(filter);
-    if (chosen.empty() || chosen.size() >= sizeof field) return;
-    std::memcpy(field, chosen.c_str(), chosen.size() + 1);
+    if (!chosen.empty()) putPathInField(chosen, field, sizeof field);
 }
 
 // A label with its Browse button beside it, and the path field across the
 // panel under them. id tells the field and its button from the other pair's.
-void pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
+// True when Enter was pressed in the field.
+bool pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
     ImGui::PushID(id);
     ImGui::TextUnformatted(label);
     ImGui::SameLine(0, -1);
     if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
     ImGui::PushItemWidth(-1);
     exactInputText("##path", nullptr, field, sizeof field);
+    takesDrops(field);
+    const bool enter = enterPressedIn();
     ImGui::PopItemWidth();
     ImGui::PopID();
+    return enter;
 }
 
 void drawSignatureTab() {
     ImGui::Spacing();
-    pathField("Public Key File", "pubkey", kKeyFiles, pubKeyPath);
+    const bool keyEnter = pathField("Public Key File", "pubkey", kKeyFiles, pubKeyPath);
     ImGui::Spacing();
-    pathField("Signature File", "sigfile", kSignatureFiles, sigPath);
+    const bool signatureEnter = pathField("Signature File", "sigfile", kSignatureFiles, sigPath);
 
     ImGui::Spacing();
     ImGui::Spacing();
-    if (ImGui::Button("Verify Signature", ImVec2(180, 35))) {
+    if (ImGui::Button("Verify Signature", ImVec2(180, 35)) || keyEnter || signatureEnter) {
         const std::string path = filePath, signature = exactText(sigPath), publicKey = exactText(pubKeyPath);
-        requestCheck({[path, signature, publicKey](Verifier::Progress* progress) {
-                          return Verifier::verifySignature(path, signature, publicKey, progress);
-                      },
-                      applyVerification});
+        requestVerification({[path, signature, publicKey](Verifier::Progress* progress) {
+                                 return Verifier::verifySignature(path, signature, publicKey, progress);
+                             },
+                             applyVerification});
     }
     exitButton("Exit##sig");
 }
@@ -304,22 +376,25 @@ const ImVec4& resultColour(int32_t result) {
     }
 }
 
-// The verdict's lines under it (a digest, or one line for each signer), as
-// text that can be selected and copied: a read-only field drawn without its
-// frame, as wide as the longest line, and a pixel taller above and below
-// than the font, which would clip the foot of a "y". Several lines take a
-// field of as many lines, which never scrolls.
+// The verdict's lines under it (a digest, one line for each signer, or why
+// there is no verdict and what to do next), as text that can be selected and
+// copied: a read-only field drawn without its frame, as wide as the longest
+// line but no wider than the window, and a pixel taller above and below than
+// the font, which would clip the foot of a "y". A longer line (a signer with
+// a long user ID, a long path) scrolls inside the field, where the caret or a
+// selection takes it, and is copied whole. Several lines take a field of as
+// many lines, which never scrolls up or down.
 void drawResultDetail() {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     const ImVec2 text = ImGui::CalcTextSize(outputDetail.c_str());
     if (outputDetail.find('\n') == std::string::npos) {
-        ImGui::PushItemWidth(text.x + 2.0f);
+        ImGui::PushItemWidth(std::min(text.x + 2.0f, ImGui::GetContentRegionAvail().x));
         ImGui::InputText("##detail", outputDetail.data(), outputDetail.size() + 1, ImGuiInputTextFlags_ReadOnly);
         ImGui::PopItemWidth();
     } else {
-        const ImVec2 size(text.x + 2.0f + ImGui::GetStyle().ScrollbarSize, text.y + 2.0f);
-        ImGui::InputTextMultiline("##detail", outputDetail.data(), outputDetail.size() + 1, size,
+        const float width = std::min(text.x + 2.0f + ImGui::GetStyle().ScrollbarSize, ImGui::GetContentRegionAvail().x);
+        ImGui::InputTextMultiline("##detail", outputDetail.data(), outputDetail.size() + 1, ImVec2(width, text.y + 2.0f),
                                   ImGuiInputTextFlags_ReadOnly);
     }
     ImGui::PopStyleColor(1);
@@ -340,31 +415,34 @@ std::string durationText(double seconds) {
 
 // Where the result line stands while a check runs: the bar with the bytes
 // read of the file's size, the rate and the time left, and Cancel; or, for
-// OpenSSL's one call over the whole file, which cannot report, its state.
-// Sizes in the File Information block's unit.
+// OpenSSL's one call over the whole file, which cannot report and cannot be
+// stopped, "Verifying..." alone: a Cancel there would do nothing. Sizes as
+// the File Information block gives them.
 void drawCheckProgress(const CheckActivity& check) {
-    constexpr double kMB = 1048576.0;
     if (check.verifying) {
         ImGui::TextColored(kResultAmber, "Verifying...");
-    } else {
-        const float fraction =
-            check.total > 0 ? static_cast<float>(static_cast<double>(check.done) / static_cast<double>(check.total))
-                            : 0.0f;
-        char overlay[64];
-        std::snprintf(overlay, sizeof overlay, "%.1f MB of %.1f MB", static_cast<double>(check.done) / kMB,
-                      static_cast<double>(check.total) / kMB);
-        ImGui::ProgressBar(std::min(fraction, 1.0f), ImVec2(420, 0), overlay);
-        ImGui::SameLine(0, -1);
-        const double rate = check.seconds > 0 ? static_cast<double>(check.done) / check.seconds : 0.0;
-        if (check.done == 0 || rate <= 0) {
-            ImGui::TextUnformatted("waiting for the file");
-        } else {
-            const double left = check.total > check.done ? static_cast<double>(check.total - check.done) / rate : 0;
-            ImGui::Text("%.1f MB/s, %s left", rate / kMB, durationText(left).c_str());
-        }
+        return;
     }
+    const float fraction =
+        check.total > 0 ? static_cast<float>(static_cast<double>(check.done) / static_cast<double>(check.total))
+                        : 0.0f;
+    const std::string overlay = FileUtils::sizeText(check.done) + " of " + FileUtils::sizeText(check.total);
+    const double rate = check.seconds > 0 ? static_cast<double>(check.done) / check.seconds : 0.0;
+    std::string state = "waiting for the file";
+    if (check.done > 0 && rate > 0) {
+        const double left = check.total > check.done ? static_cast<double>(check.total - check.done) / rate : 0;
+        state = FileUtils::sizeText(static_cast<uint64_t>(rate)) + "/s, " + durationText(left) + " left";
+    }
+    // The bar gives way to the rate and Cancel in a narrow window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float cancelWidth = 100.0f;
+    const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(state.c_str()).x - cancelWidth -
+                       2 * style.ItemSpacing.x;
+    ImGui::ProgressBar(std::min(fraction, 1.0f), ImVec2(std::max(120.0f, std::min(420.0f, room)), 0), overlay.c_str());
     ImGui::SameLine(0, -1);
-    if (ImGui::Button("Cancel", ImVec2(100, 0))) cancelCheck();
+    ImGui::TextUnformatted(state.c_str());
+    ImGui::SameLine(0, -1);
+    if (ImGui::Button("Cancel", ImVec2(cancelWidth, 0))) cancelCheck();
 }
 
 void drawFileInformation() {
@@ -372,12 +450,16 @@ void drawFileInformation() {
     ImGui::Separator();
     ImGui::Text("File Information");
     ImGui::Spacing();
+    // A long name wraps inside the window rather than running off it.
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::Text("Name: %s", fileMeta.name.empty() ? "<unknown>" : fileMeta.name.c_str());
-    const float size = static_cast<float>(fileMeta.size);
-    if (fileMeta.size <= 1048575) {
-        ImGui::Text("Size: %.2f KB", size / 1024.0f);
+    ImGui::PopTextWrapPos();
+    // Bytes below 1 KiB; above, the unit people read, and the exact count.
+    if (fileMeta.size < 1024) {
+        ImGui::Text("Size: %s", FileUtils::sizeText(fileMeta.size).c_str());
     } else {
-        ImGui::Text("Size: %.2f MB", size / 1048576.0f);
+        ImGui::Text("Size: %s (%s)", FileUtils::sizeText(fileMeta.size).c_str(),
+                    FileUtils::exactBytesText(fileMeta.size).c_str());
     }
     ImGui::Text("Modified: %s", fileMeta.modified.empty() ? "<unknown>" : fileMeta.modified.c_str());
     ImGui::Spacing();
@@ -385,7 +467,22 @@ void drawFileInformation() {
 
 }  // namespace
 
+IconSquare iconSquare() { return gIconSquare; }
+
+bool dropIntoField(float x, float y, const std::string& path) {
+    for (const DropField& field : gDropFields) {
+        if (x < field.min.x || x >= field.max.x || y < field.min.y || y >= field.max.y) continue;
+        // A field being edited keeps ImGui's own copy of its text, which
+        // would be written back over the drop: it lets go first.
+        if (ImGui::GetActiveID() == field.id) ImGui::ClearActiveID();
+        putPathInField(path, field.text, field.size);
+        return true;
+    }
+    return false;
+}
+
 void showQuorvantaGUI() {
+    gDropFields.clear();
     ImGui::SetNextWindowPos(ImVec2(0, 0), 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize, 0);
     ImGui::Begin("Quorvanta", nullptr,
@@ -431,7 +528,11 @@ void showQuorvantaGUI() {
     if (check.running) {
         if (check.shown) drawCheckProgress(check);
     } else if (!outputMessage.empty()) {
+        // A long sentence (a long path after "File selected: ") wraps inside
+        // the window.
+        ImGui::PushTextWrapPos(0.0f);
         ImGui::TextColored(resultColour(lastResult), "%s", outputMessage.c_str());
+        ImGui::PopTextWrapPos();
         if (!outputDetail.empty()) drawResultDetail();
     }
     if (fileMeta.valid) drawFileInformation();

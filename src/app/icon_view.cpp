@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kSquare = 200;  // side of the icon square, window units
-constexpr int kMargin = 20;   // from the right and the bottom edge
 constexpr float kDegreesPerSecond = 50.0f;
 
 // Each line of the reader's text on a line of its own, after the model's path,
@@ -105,13 +103,19 @@ bool iconViewStartUp() {
     return true;
 }
 
-void iconViewFrame(int width, int height, float deltaTime, float& angle) {
-    if (fileMeta.valid) {
+void iconViewFrame(const IconSquare& square, int height, float deltaTime, float& angle) {
+    if (fileMeta.valid && square.side > 0) {
         glEnable(GL_DEPTH_TEST);
 
-        const int x = width - kSquare - kMargin;
-        glViewport(x, kMargin, kSquare, kSquare);
-        glScissor(x, kMargin, kSquare, kSquare);
+        // GL counts rows from the bottom; a square scrolled partly out of the
+        // window is cut by the window's edge.
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const int x = static_cast<int>(square.x);
+        const int side = static_cast<int>(square.side);
+        const int y = height - static_cast<int>(square.y) - side;
+        glViewport(x, y, side, side);
+        glScissor(x, y, side, side);
         // Depth only: the icon lies over the UI with no background of its own.
         glEnable(GL_SCISSOR_TEST);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -138,7 +142,7 @@ void iconViewFrame(int width, int height, float deltaTime, float& angle) {
 
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
-        glViewport(0, 0, width, height);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
     // Advanced every frame, so the icon is already turned when a file is chosen.
     angle += kDegreesPerSecond * deltaTime;

@@ -15,6 +15,13 @@ MeshGL* getMeshGL(FileIcon icon);
 // model failed to load (its message is on standard error).
 bool iconViewStartUp();
 
-// Draws the icon of the selected file over the UI in a 200 x 200 square and
-// advances the rotation angle (degrees) by 50 x deltaTime.
-void iconViewFrame(int width, int height, float deltaTime, float& angle);
+// The square the icon is drawn in, in window coordinates from the top left:
+// a place the user interface keeps free of text (see gui.h).
+struct IconSquare {
+    float x = 0, y = 0, side = 0;
+};
+
+// Draws the icon of the selected file over the UI in the square, in a window
+// height pixels high, and advances the rotation angle (degrees) by
+// 50 x deltaTime.
+void iconViewFrame(const IconSquare& square, int height, float deltaTime, float& angle);

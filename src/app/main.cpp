@@ -16,7 +16,29 @@
 #include "globals.h"
 #include "gui.h"
 #include "icon_view.h"
+#include "input_queue.h"
+#include "key_repeat.h"
 #include "main.h"
+
+namespace {
+
+// Where the pointer is in the window, in window coordinates. SDL's drop
+// event says nothing of where the drop landed, and during a drag from
+// another program the window sees no motion (the drag holds the pointer):
+// the system's own pointer position is asked instead, when the drop is
+// handled, at most a frame after the button was let go.
+bool pointerInWindow(Uint32 windowId, float& x, float& y) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (window == nullptr) return false;
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window, &windowX, &windowY);
+    x = static_cast<float>(globalX - windowX);
+    y = static_cast<float>(globalY - windowY);
+    return true;
+}
+
+}  // namespace
 
 void handleEvent(const SDL_Event& event, bool& quit) {
     if (event.type == SDL_QUIT) {
@@ -26,7 +48,12 @@ void handleEvent(const SDL_Event& event, bool& quit) {
     if (event.type == SDL_DROPFILE) {
         const std::string path = event.drop.file != nullptr ? event.drop.file : "";
         SDL_free(event.drop.file);
-        selectFile(path, SelectedBy::Drop);
+        // Onto a field that takes drops, it fills the field; anywhere else it
+        // is the file to check.
+        float x = 0, y = 0;
+        if (!pointerInWindow(event.drop.windowID, x, y) || !dropIntoField(x, y, path)) {
+            selectFile(path, SelectedBy::Drop);
+        }
     } else if (event.type == SDL_DROPTEXT) {
         // Dragged text is not a file to check; its copy is ours to free.
         SDL_free(event.drop.file);
@@ -95,7 +122,7 @@ void drawUserInterface(int width, int height) {
 
 void drawFrame(int width, int height, float deltaTime, float& angle) {
     drawUserInterface(width, height);
-    iconViewFrame(width, height, deltaTime, angle);
+    iconViewFrame(iconSquare(), height, deltaTime, angle);
 }
 
 namespace {
@@ -201,7 +228,7 @@ struct FrameLoop : ProgressFrames {
             drawUserInterface(w, h);
             ui.keep(w, h);
         }
-        iconViewFrame(w, h, deltaTime, angle);
+        iconViewFrame(iconSquare(), h, deltaTime, angle);
         SDL_GL_SwapWindow(window);
     }
 
@@ -233,6 +260,9 @@ int SDL_main(int, char*[]) {
     SDL_Window* window = SDL_CreateWindow("Quorvanta 0.9.0-beta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           1200, 800, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) return failStartUp("Failed to create window: ");
+    // Narrower than this, the drop zone's caption and Browse would reach the
+    // icon beside them; lower, the window scrolls.
+    SDL_SetWindowMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
 
     SDL_GLContext glContext = SDL_GL_CreateContext(window);
     if (glContext == nullptr) return failStartUp("Failed to create GL context: ");
@@ -258,6 +288,8 @@ int SDL_main(int, char*[]) {
     const std::string exeDir = GetExecutableDir();
     if (imguiIniPath.empty()) imguiIniPath = exeDir + directorySeparator() + "imgui.ini";
     ImGui::GetIO().IniFilename = imguiIniPath.c_str();
+    // A key held for less than the desktop's own delay is one press.
+    ImGui::GetIO().KeyRepeatDelay = static_cast<float>(keyRepeatDelaySeconds());
 
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -268,22 +300,27 @@ int SDL_main(int, char*[]) {
     bool quit = false;
     float angle = 0.0f;
     FrameLoop loop(window, quit, angle);
+    InputQueue keys;
     int framesSinceInput = 0;
     Uint64 lastInput = SDL_GetPerformanceCounter();
     while (!quit) {
-        // Nothing moves without a file (the icon turns only for one): wait.
-        if (!fileMeta.valid && framesSinceInput >= kFramesAfterInput) waitForInput();
+        // Nothing moves without a file (the icon turns only for one) and with
+        // no key held back for this frame: wait.
+        if (!fileMeta.valid && framesSinceInput >= kFramesAfterInput && keys.empty()) waitForInput();
         const Uint64 frameStart = SDL_GetPerformanceCounter();
         SDL_Event event;
         ++framesSinceInput;
         while (SDL_PollEvent(&event)) {
             framesSinceInput = 0;
             lastInput = frameStart;
-            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (!keys.take(event)) ImGui_ImplSDL2_ProcessEvent(&event);
             handleEvent(event, quit);
         }
+        const bool keysHeld = !keys.empty();
+        keys.feed();
 
-        const bool active = (frameStart - lastInput) * 1000 < kActiveMilliseconds * SDL_GetPerformanceFrequency();
+        const bool active = keysHeld ||
+                            (frameStart - lastInput) * 1000 < kActiveMilliseconds * SDL_GetPerformanceFrequency();
         // A blinking text cursor needs the whole frame.
         loop.present(!active && !ImGui::GetIO().WantTextInput);
         // Glyphs a text of that frame lacked: the atlas has them now, and the
@@ -298,6 +335,9 @@ int SDL_main(int, char*[]) {
 
         // A check asked for in this frame runs now, between two whole frames.
         if (checkRequested()) {
+            // No frame takes the keys still held back until the check ends:
+            // what they did happened before it, and no key stays down.
+            keys.settle();
             // Progress frames must not wait for the display's sync: that time
             // would be taken from the reading.
             SDL_GL_SetSwapInterval(0);

@@ -3,8 +3,14 @@
 
 #include <SDL.h>
 
+// The smallest window the program lets itself be made: the drop zone's
+// caption and Browse stay clear of the icon beside them.
+constexpr int kMinimumWindowWidth = 640;
+constexpr int kMinimumWindowHeight = 420;
+
 // The program's own handling of one event, after ImGui has seen it: a quit
-// request sets quit, a dropped item becomes the selected file.
+// request sets quit; a dropped item fills the field under the pointer if
+// that field takes drops, and becomes the selected file anywhere else.
 void handleEvent(const SDL_Event& event, bool& quit);
 
 // The handling of one event while a check runs, and of those left when it

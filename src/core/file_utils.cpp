@@ -4,6 +4,7 @@
 #include "file_map.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -19,18 +20,38 @@ bool isRegularFile(const std::string& path) {
     return fs::is_regular_file(p, ec) && !ec;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
-    return readFileWithin(path, bytes, maxBytes) == ReadResult::Done;
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes, std::string* why) {
+    return readFileWithin(path, bytes, maxBytes, why) == ReadResult::Done;
 }
 
-ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
+ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes,
+                          std::string* why) {
     platform::InputFile file;
+    if (!file.open(path)) {
+        if (why != nullptr) *why = faultText(file.failure());
+        return ReadResult::Failed;
+    }
+    return readOpenFile(file, bytes, maxBytes, why);
+}
+
+ReadResult readOpenFile(platform::InputFile& file, std::vector<unsigned char>& bytes, uint64_t maxBytes,
+                        std::string* why) {
+    const auto fail = [why](ReadResult result, const std::string& reason) {
+        if (why != nullptr) *why = reason;
+        return result;
+    };
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) return ReadResult::Failed;
+    if (!file.size(size)) return fail(ReadResult::Failed, faultText(file.failure()));
     // Refused here, before any allocation: on Linux memory is promised before
     // it exists, so a huge reservation would not fail but end the process later.
-    if (size > maxBytes) return ReadResult::TooLarge;
-    return readToEnd(file, maxBytes, bytes) ? ReadResult::Done : ReadResult::Failed;
+    const std::string tooLarge = "Larger than " + sizeText(maxBytes);
+    if (size > maxBytes) return fail(ReadResult::TooLarge, tooLarge);
+    if (!readToEnd(file, maxBytes, bytes)) {
+        // No read failed: more bytes came than the limit, a file that grew.
+        return fail(ReadResult::Failed,
+                    file.failure().fault == platform::FileFault::None ? tooLarge : faultText(file.failure()));
+    }
+    return ReadResult::Done;
 }
 
 bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes,
@@ -57,6 +78,87 @@ bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigne
     }
     bytes.swap(content);
     return true;
+}
+
+std::string faultText(const platform::FileFailure& failure) {
+    switch (failure.fault) {
+        case platform::FileFault::NoSuchFile:
+            return "No such file";
+        case platform::FileFault::PermissionDenied:
+            return "Permission denied";
+        case platform::FileFault::IsFolder:
+            return "Is a folder";
+        case platform::FileFault::NotAFile:
+            return "Not a regular file";
+        case platform::FileFault::WouldWait:
+            return "Reading it would have to wait";
+        case platform::FileFault::Replaced:
+            return "Another file took its name as it was opened";
+        case platform::FileFault::Other:
+            if (!failure.systemText.empty()) return failure.systemText;
+            break;
+        case platform::FileFault::None:
+            break;
+    }
+    return "Could not be read";
+}
+
+std::string whyUnreadable(const std::string& path) {
+    platform::InputFile file;
+    return file.open(path) ? "" : faultText(file.failure());
+}
+
+std::string resolveTypedPath(const std::string& text) {
+    std::error_code ec;
+    if (!text.empty() && fs::exists(fs::symlink_status(fileSystemPath(text), ec))) return text;
+    const char* const kWhitespace = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string::npos) return text;
+    std::string path = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+    const bool tilde = path[0] == '~' && (path.size() == 1 || path[1] == '/' || path[1] == directorySeparator());
+    if (tilde) {
+        const std::string home = homeFolder();
+        if (!home.empty()) path = home + path.substr(1);
+    }
+    return path;
+}
+
+std::string sizeText(uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    int unit = 0;
+    uint64_t scale = 1024;
+    while (unit + 1 < 6 && bytes / scale >= 1024) {
+        scale *= 1024;
+        ++unit;
+    }
+    // Whole units, then as many decimals as three significant digits leave,
+    // each cut, never rounded up.
+    const uint64_t whole = bytes / scale;
+    const int decimals = whole < 10 ? 2 : whole < 100 ? 1 : 0;
+    // The remainder in hundredths of the unit. Units from TiB on drop the
+    // remainder's lowest bits first, so that a hundredfold of it fits in 64
+    // bits; that can only cut more, never round up.
+    uint64_t remainder = bytes % scale, unitBytes = scale;
+    while (unitBytes > (uint64_t{1} << 40)) {
+        remainder >>= 10;
+        unitBytes >>= 10;
+    }
+    const uint64_t hundredths = remainder * 100 / unitBytes;
+    std::string number = std::to_string(whole);
+    if (decimals > 0) {
+        char fraction[24];
+        std::snprintf(fraction, sizeof fraction, "%0*llu", decimals,
+                      static_cast<unsigned long long>(decimals == 2 ? hundredths : hundredths / 10));
+        number += std::string(".") + fraction;
+    }
+    return number + " " + kUnits[unit];
+}
+
+std::string exactBytesText(uint64_t bytes) {
+    std::string digits = std::to_string(bytes);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace FileUtils

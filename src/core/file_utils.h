@@ -12,6 +12,7 @@
 namespace platform {
 class InputFile;
 class ReadWait;
+struct FileFailure;
 }
 
 // Kind of the selected file, chosen from its extension.
@@ -45,8 +46,10 @@ bool isRegularFile(const std::string& path);
 // file whose size is over maxBytes is refused before anything is allocated
 // for it, and one that holds more than it reports is read to its end but no
 // further than maxBytes.
+// When why is given, a failure puts there why, in the words the program
+// shows after the path ("No such file", "Larger than 1.00 MiB").
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
-              uint64_t maxBytes = UINT64_MAX);
+              uint64_t maxBytes = UINT64_MAX, std::string* why = nullptr);
 
 // Why readFileWithin gave no content.
 enum class ReadResult {
@@ -57,13 +60,38 @@ enum class ReadResult {
 
 // readFile, telling a file too large from one that could not be read, for
 // the callers that say which it was.
-ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes);
+ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes,
+                          std::string* why = nullptr);
+// The same for a file already open, from its current position.
+ReadResult readOpenFile(platform::InputFile& file, std::vector<unsigned char>& bytes, uint64_t maxBytes,
+                        std::string* why = nullptr);
 
 // Reads an open file from its current position to the end. False on a read
 // error, a read that wait gave up (see InputFile::readPiece), or as soon as
 // more than maxBytes have arrived; bytes is then untouched.
 bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes,
                platform::ReadWait* wait = nullptr);
+
+// Why a file could not be opened or read, in the program's words: "No such
+// file", "Permission denied", "Is a folder", or the system's own.
+std::string faultText(const platform::FileFailure& failure);
+
+// Why path cannot be opened as a file to read, or "" when it can.
+std::string whyUnreadable(const std::string& path);
+
+// A path as a person types it: read as given when it names something;
+// otherwise without the whitespace around it, and with a leading "~" (alone
+// or before a separator) read as the home folder, as a shell reads it.
+std::string resolveTypedPath(const std::string& text);
+
+// A size as people read it: bytes below 1 KiB ("2 bytes"), else the largest
+// binary unit it reaches with three significant digits, cut rather than
+// rounded so that it never claims more than the file holds ("5.00 GiB",
+// "1023 KiB"). Binary units on every platform, the ones the program's own
+// limits are given in.
+std::string sizeText(uint64_t bytes);
+// The exact count with its thousands separated: "5,368,709,120 bytes".
+std::string exactBytesText(uint64_t bytes);
 
 }  // namespace FileUtils
 

@@ -5,14 +5,25 @@
 #include <string_view>
 
 #include "digests.h"
+#include "file_utils.h"
 
 namespace {
 
-const char* const kEmpty = "Enter the expected hash first.";
-const char* const kUnknownAlgorithm = "Unknown hash algorithm";
-const char* const kNotHexadecimal = "Hash must be hexadecimal";
-const char* const kUnknownLength = "Unknown hash length";
-const char* const kLengthMismatch = "Length does not match selected algorithm";
+// What keeps a text from being compared, and what to do about it.
+struct Problem {
+    const char* sentence;
+    const char* nextStep;
+};
+const Problem kEmpty = {"Enter the expected hash first.",
+                        "Paste the digest the publisher gives beside the download, then verify."};
+const Problem kUnknownAlgorithm = {"Unknown hash algorithm",
+                                   "Only MD5, SHA-1, SHA-256 and SHA-512 can be checked: look for a line of one of those."};
+const Problem kNotHexadecimal = {"Hash must be hexadecimal",
+                                 "A digest has only the digits 0-9 and the letters a-f: check what was pasted."};
+const Problem kUnknownLength = {"Unknown hash length",
+                                "Digests have 32, 40, 64 or 128 digits (MD5, SHA-1, SHA-256, SHA-512): check what was pasted."};
+const Problem kLengthMismatch = {"Length does not match selected algorithm",
+                                 "Tick the algorithm of the digest's length, or edit the text to have it recognised again."};
 
 const char* const kWhitespace = " \t\r\n\v\f";
 
@@ -229,22 +240,42 @@ bool isDigestGroupLine(const std::string& line) {
     return any;
 }
 
-const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm) {
+namespace {
+
+const Problem* problemOf(const PastedDigest& pasted, int32_t algorithm) {
     switch (pasted.problem) {
         case HashTextProblem::Empty:
-            return kEmpty;
+            return &kEmpty;
         case HashTextProblem::UnknownAlgorithm:
-            return kUnknownAlgorithm;
+            return &kUnknownAlgorithm;
         case HashTextProblem::NotHexadecimal:
-            return kNotHexadecimal;
+            return &kNotHexadecimal;
         case HashTextProblem::UnknownLength:
-            return kUnknownLength;
+            return &kUnknownLength;
         case HashTextProblem::None:
             break;
     }
     const bool sameRow = pasted.namedAlgorithm == -1 || pasted.namedAlgorithm == algorithm;
-    if (!sameRow || pasted.digest.size() != digestAt(algorithm).hexDigits) return kLengthMismatch;
+    if (!sameRow || pasted.digest.size() != digestAt(algorithm).hexDigits) return &kLengthMismatch;
     return nullptr;
+}
+
+}  // namespace
+
+const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm) {
+    const Problem* problem = problemOf(pasted, algorithm);
+    return problem != nullptr ? problem->sentence : nullptr;
+}
+
+const char* hashTextNextStep(const PastedDigest& pasted, int32_t algorithm) {
+    const Problem* problem = problemOf(pasted, algorithm);
+    return problem != nullptr ? problem->nextStep : nullptr;
+}
+
+std::string lineForAnotherFile(const PastedDigest& pasted, const std::string& selectedPath) {
+    if (pasted.fileName.empty()) return "";
+    const std::string named = lastPathComponent(pasted.fileName);
+    return named != fileNameOfPath(selectedPath) ? named : "";
 }
 
 std::string lastPathComponent(const std::string& path) {

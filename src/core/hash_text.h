@@ -65,6 +65,13 @@ bool isDigestGroupLine(const std::string& line);
 // table row algorithm, or nullptr when it can: its digest is hexadecimal, has
 // exactly that row's length, and any algorithm its line names is that row.
 const char* hashTextProblem(const PastedDigest& pasted, int32_t algorithm);
+// For the same text: what to do about it, or nullptr when it can be compared.
+const char* hashTextNextStep(const PastedDigest& pasted, int32_t algorithm);
+
+// The name a checksum line gives when it is another file's than the one at
+// selectedPath (their last components differ), or "" when it is that file's
+// or names none.
+std::string lineForAnotherFile(const PastedDigest& pasted, const std::string& selectedPath);
 
 // The last component of a '/'-separated path, as a checksum line names a file.
 std::string lastPathComponent(const std::string& path);

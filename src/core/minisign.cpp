@@ -31,6 +31,20 @@ Read readPublicKey(const std::vector<unsigned char>& bytes, PublicKey& key) {
     return Read::Done;
 }
 
+bool isSecretKey(const std::vector<unsigned char>& bytes) {
+    if (!looksLikeSignifyText(bytes)) return false;
+    const std::optional<SignifyText> text = readSignifyText(bytes);
+    if (!text || text->trusted) return false;
+    const std::vector<unsigned char>& p = text->payload;
+    // minisign: "Ed", its key derivation ("Sc", or nothing for an
+    // unencrypted key), "B2" for its checksum, then salt, limits and the
+    // sealed key, 158 bytes in all. signify: "Ed", "BK" (bcrypt), rounds,
+    // salt, checksum, key number and key, 104 bytes.
+    const bool minisignKey = p.size() == 158 && p[0] == 'E' && p[1] == 'd' && p[4] == 'B' && p[5] == '2';
+    const bool signifyKey = p.size() == 104 && p[0] == 'E' && p[1] == 'd' && p[2] == 'B' && p[3] == 'K';
+    return minisignKey || signifyKey;
+}
+
 Read readSignature(const std::vector<unsigned char>& bytes, Signature& signature) {
     if (!looksLikeSignifyText(bytes)) return Read::Other;
     const std::optional<SignifyText> text = readSignifyText(bytes);

@@ -41,6 +41,10 @@ enum class Read {
 };
 
 Read readPublicKey(const std::vector<unsigned char>& bytes, PublicKey& key);
+// Whether the bytes are minisign's secret key file (".key") or signify's
+// (".sec"), told from their shape alone: nothing of the key is decoded for
+// use, and none of it is ever shown.
+bool isSecretKey(const std::vector<unsigned char>& bytes);
 Read readSignature(const std::vector<unsigned char>& bytes, Signature& signature);
 
 // The key as OpenSSL's, or empty when OpenSSL refuses it.

@@ -60,6 +60,46 @@ const char* const kSecretKeyGiven = "Key file holds a secret key, which is never
 const char* const kClearSignedGiven = "Signature file is a cleartext-signed message, not a detached signature.";
 const char* const kInlineSignedGiven = "Signature file is a signed message holding its data, not a detached signature.";
 
+const char* const kNoFileChosen = "No file selected.";
+const char* const kSwapped = "Key and signature are swapped.";
+const char* const kSameFile = "File and signature are the same file.";
+
+// What to do next, and why, on the line under each sentence that gives no
+// verdict. A file that could not be read is named there instead, with the
+// reason the system gave.
+const char* const kChooseFileFirst = "Choose a file first.";
+const char* const kSecretKeyNext =
+    "A signature is checked with the signer's public key alone; the secret key is only for signing.";
+const char* const kSwappedNext = "The key file holds a signature and the signature file a key: exchange the two.";
+const char* const kSameFileNext =
+    "Choose the file that was signed as the file to check, and its signature as the signature file.";
+const char* const kNoSignatureNamed = "No signature file named: choose the signature that came with the file.";
+const char* const kNoKeyNamed = "No public key file named: choose the signer's public key.";
+const char* const kKeyLoadNext =
+    "It holds no public key of a kind read here (PEM, OpenPGP, minisign, signify): choose the signer's public key.";
+const char* const kKeyIsSignatureNext = "It holds a signature, not a key: choose the signer's public key.";
+const char* const kVerifyErrorNext =
+    "The key cannot check this signature, or the signature is not whole: choose the signer's key, "
+    "or download the signature again.";
+const char* const kFileChangedNext = "It was written to while it was read: check it again once it is complete.";
+const char* const kCancelledNext = "Stopped before the end, so nothing was judged: verify again to check it.";
+const char* const kKindsDifferNext =
+    "OpenPGP, minisign, signify and raw signatures each need a public key of their own kind.";
+const char* const kDamagedNext = "It was cut short or changed on the way: download the signature file again.";
+const char* const kAnotherKeyNext = "The chosen key file does not hold the key that made this signature.";
+const char* const kKeyExpiredNext = "Ask the publisher for a signature made with a current key.";
+const char* const kKeyRevokedNext = "Look for the publisher's current key and a signature made with it.";
+const char* const kHashRefusedNext = "Ask the publisher for a signature made with SHA-256 or a stronger hash.";
+const char* const kSignatureExpiredNext = "Ask the publisher for a current signature.";
+const char* const kKeyCannotSignNext =
+    "A key marked for encryption or certification only vouches for no file: ask the publisher which key signs.";
+const char* const kSignatureFromFutureNext =
+    "Check the computer's clock; if it is right, the signature was dated wrongly: ask the publisher for a new one.";
+const char* const kClearSignedNext =
+    "It carries its own signed text: check it as the file to check, or as a checksum list on the Hash tab.";
+const char* const kInlineSignedNext =
+    "It holds the signed data itself, not a signature beside it: ask for the detached signature (.asc, .sig).";
+
 // The sentences that name something. The key that made the signature, as
 // its kind names keys: "key number …", "fingerprint …" or "key ID …".
 std::string signedByAnotherKey(const std::string& key) {
@@ -69,6 +109,52 @@ std::string signedByAnotherKey(const std::string& key) {
 std::string hashRefused(const std::string& hash) {
     return "Signed with " + hash + ", a hash no longer accepted as safe.";
 }
+// The line for another file, named as the line names it.
+std::string anotherFilesLine(const std::string& name) {
+    return "This line is for " + name + ", not for the selected file.";
+}
+std::string anotherFilesLineNext(const std::string& name) {
+    return "The selected file's digest is not this line's either: choose " + name +
+           ", or paste the selected file's own line.";
+}
+
+VerificationOutput noFileChosen() { return {VerificationStatus::NoFileChosen, kNoFileChosen, kChooseFileFirst}; }
+VerificationOutput cancelled() { return {VerificationStatus::Cancelled, kCancelled, kCancelledNext}; }
+VerificationOutput fileChanged() { return {VerificationStatus::FileChanged, kFileChanged, kFileChangedNext}; }
+VerificationOutput verifyError() { return {VerificationStatus::CryptoError, kVerifyError, kVerifyErrorNext}; }
+VerificationOutput kindsDiffer() { return {VerificationStatus::KindsDiffer, kKindsDiffer, kKindsDifferNext}; }
+
+// A path for the line under a sentence: as the person gave it, without the
+// whitespace around it.
+std::string shownPath(const std::string& path) {
+    const char* const kWhitespace = " \t\r\n\v\f";
+    const size_t first = path.find_first_not_of(kWhitespace);
+    if (first == std::string::npos) return "";
+    return path.substr(first, path.find_last_not_of(kWhitespace) - first + 1);
+}
+
+// A file that could not be read: the sentence of its role, and under it the
+// file as named and why.
+VerificationOutput unreadable(VerificationStatus status, const char* sentence, const std::string& path,
+                              const std::string& why) {
+    return {status, sentence, shownPath(path) + ": " + why};
+}
+VerificationOutput dataUnreadable(const std::string& path, const std::string& why) {
+    return unreadable(VerificationStatus::FileError, kReadFailed, path, why);
+}
+// Why the last open or read of file failed, in the program's words.
+std::string faultOf(const platform::InputFile& file) { return FileUtils::faultText(file.failure()); }
+// A file larger than the checks take, digests and signatures each.
+std::string overDigestLimit() {
+    return "Larger than the " + FileUtils::sizeText(kHashSizeLimit) + " that digests are computed for";
+}
+VerificationOutput tooLargeToSign(const std::string& path) {
+    return {VerificationStatus::FileError, kTooLarge,
+            shownPath(path) + ": Larger than the " + FileUtils::sizeText(kSignedDataLimit) +
+                " that signatures are checked over"};
+}
+const char* const kMoreThanItsSize = "It holds more bytes than its size says";
+const char* const kGrewWhileRead = "It grew while it was read";
 
 // A checksum list's sentences and its line, each naming the list by its file name.
 std::string listHasNoLine(const std::string& list, const std::string& file) {
@@ -200,7 +286,7 @@ std::string toHex(const unsigned char* bytes, size_t length) {
 VerificationOutput verdict(int result) {
     if (result == 1) return {VerificationStatus::Success, kSignatureValid};
     if (result == 0) return {VerificationStatus::SignatureInvalid, kSignatureInvalid};
-    return {VerificationStatus::CryptoError, kVerifyError};
+    return verifyError();
 }
 
 // OpenSSL 3.0 crashes in EVP_DigestVerifyFinal when these keys are streamed;
@@ -242,13 +328,15 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
     if (size <= kInMemoryLimit) {
         std::vector<unsigned char> bytes;
-        if (!watch.start()) return {VerificationStatus::Cancelled, kCancelled};
+        if (!watch.start()) return cancelled();
         if (!FileUtils::readToEnd(file, kInMemoryLimit, bytes, watch.readWait())) {
-            if (watch.stopped()) return {VerificationStatus::Cancelled, kCancelled};
-            return {VerificationStatus::FileError, kReadFailed};
+            if (watch.stopped()) return cancelled();
+            // No read failed: more came than the size it reported.
+            const bool readFailed = file.failure().fault != platform::FileFault::None;
+            return dataUnreadable(path, readFailed ? faultOf(file) : kMoreThanItsSize);
         }
-        if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
-        if (!watch.advance(bytes.size()) || !watch.verifying()) return {VerificationStatus::Cancelled, kCancelled};
+        if (changedSince(file, before)) return fileChanged();
+        if (!watch.advance(bytes.size()) || !watch.verifying()) return cancelled();
         if (!bytes.empty()) call.data = bytes.data();
         call.dataLength = bytes.size();
         return verdict(runOneShot(&call));
@@ -263,17 +351,18 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
             case StreamOutcome::Done:
                 break;
             case StreamOutcome::Cancelled:
-                return {VerificationStatus::Cancelled, kCancelled};
+                return cancelled();
             case StreamOutcome::ReadError:
             case StreamOutcome::Refused:
+                return dataUnreadable(path, faultOf(file));
             case StreamOutcome::TooLong:  // it grew after it was measured
-                return {VerificationStatus::FileError, kReadFailed};
+                return dataUnreadable(path, kGrewWhileRead);
         }
     }
-    if (!watch.verifying()) return {VerificationStatus::Cancelled, kCancelled};
+    if (!watch.verifying()) return cancelled();
 
     platform::ReadOnlyMap view;
-    if (!view.map(file, size)) return {VerificationStatus::FileError, kReadFailed};
+    if (!view.map(file, size)) return dataUnreadable(path, "It could not be mapped into memory");
     reachTestPoint(Verifier::TestSeam::Point::AfterMap, path);
     call.data = view.data();
     call.dataLength = view.length();
@@ -284,18 +373,19 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
         // A fault in the view, or no guard to catch one: the view was not read
         // safely, as for a file that cannot be mapped.
         case platform::GuardOutcome::Faulted:
+            return dataUnreadable(path, "It shrank, or its device failed, while it was checked");
         case platform::GuardOutcome::NotInstalled:
-            return {VerificationStatus::FileError, kReadFailed};
+            return dataUnreadable(path, "Its reading could not be guarded against a fault");
     }
     // Bytes written into the file while it was read may or may not have been
     // seen (never, over a hole that reads as zeros).
-    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+    if (changedSince(file, before)) return fileChanged();
     // The same state, and yet bytes past the size it reports: a file system
     // whose size lags behind, and the check saw only the first part.
     uint64_t sizeAfter = 0;
     unsigned char probe = 0;
     if (!file.size(sizeAfter) || sizeAfter != size || file.readAt(&probe, 1, size) != 0) {
-        return {VerificationStatus::FileError, kReadFailed};
+        return dataUnreadable(path, kMoreThanItsSize);
     }
     return verdict(result);
 }
@@ -311,7 +401,7 @@ HashRead readThrough(platform::InputFile& file, uint64_t limit, Verifier::Progre
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
     uint64_t size = 0;
-    if (!file.state(before) || !file.size(size)) return HashRead::Failed;
+    if (!file.state(before) || !file.size(size)) return HashRead::Failed;  // the file's failure says why
     Watch watch(progress, size);
     switch (streamFile(file, limit, watch, update)) {
         case StreamOutcome::Done:
@@ -340,39 +430,57 @@ HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit,
     return EVP_DigestFinal_ex(c, value, &length) == 1 ? HashRead::Done : HashRead::Failed;
 }
 
-// The file's digest as lowercase hexadecimal text into digest.
+// The file's digest as lowercase hexadecimal text into digest; a failure
+// says why, in the words shown after the file's name.
 HashRead hashFile(const std::string& path, const std::string& digestName, Verifier::Progress* progress,
-                  std::string& digest) {
+                  std::string& digest, std::string& why) {
     ErrorQueueCleaner cleaner;
     // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size) || size > kHashSizeLimit) return HashRead::Failed;
+    if (!file.open(path) || !file.size(size)) {
+        why = faultOf(file);
+        return HashRead::Failed;
+    }
+    if (size > kHashSizeLimit) {
+        why = overDigestLimit();
+        return HashRead::Failed;
+    }
     const EVP_MD* md = EVP_get_digestbyname(digestName.c_str());
-    if (md == nullptr) return HashRead::Failed;
+    if (md == nullptr) {
+        why = "No digest is named " + digestName;
+        return HashRead::Failed;
+    }
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     const HashRead read = digestFile(file, md, gHashReadLimit, progress, path, value, length);
     // A file that grew past the limit is one that cannot be read.
-    if (read == HashRead::TooLong) return HashRead::Failed;
+    if (read == HashRead::TooLong) {
+        why = kGrewWhileRead;
+        return HashRead::Failed;
+    }
+    if (read == HashRead::Failed) {
+        why = file.failure().fault != platform::FileFault::None ? faultOf(file) : "Its digest could not be computed";
+    }
     if (read == HashRead::Done) digest = toHex(value, length);
     return read;
 }
 
-// The answer for a digest that could not be had; read is not Done.
-VerificationOutput digestNotHad(HashRead read) {
+// The answer for a file whose reading through a digest did not end; read is
+// not Done, and why is what a failed read said.
+VerificationOutput digestNotHad(HashRead read, const std::string& path, const std::string& why) {
     switch (read) {
         case HashRead::Cancelled:
-            return {VerificationStatus::Cancelled, kCancelled};
+            return cancelled();
         case HashRead::Changed:
-            return {VerificationStatus::FileChanged, kFileChanged};
+            return fileChanged();
         case HashRead::TooLong:
-            return {VerificationStatus::FileError, kTooLarge};
+            return dataUnreadable(path, kGrewWhileRead);
         case HashRead::Done:
         case HashRead::Failed:
             break;
     }
-    return {VerificationStatus::FileError, kReadFailed};
+    return dataUnreadable(path, why);
 }
 
 // Checks signature over the open file's bytes with key, the part of a check
@@ -383,16 +491,16 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
     // no verdict against the file.
     MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1) {
-        return {VerificationStatus::CryptoError, kVerifyError};
+        return verifyError();
     }
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
-    if (!file.state(before)) return {VerificationStatus::FileError, kReadFailed};
+    if (!file.state(before)) return dataUnreadable(path, faultOf(file));
     // The file may have grown since it was measured, while the key was read.
     uint64_t size = 0;
-    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
-    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
+    if (!file.size(size)) return dataUnreadable(path, faultOf(file));
+    if (size > kSignedDataLimit) return tooLargeToSign(path);
 
     Watch watch(progress, size);
     if (verifiesInOneShot(key)) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
@@ -406,15 +514,15 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
         case StreamOutcome::Done:
             break;
         case StreamOutcome::Cancelled:
-            return {VerificationStatus::Cancelled, kCancelled};
+            return cancelled();
         case StreamOutcome::ReadError:
-            return {VerificationStatus::FileError, kReadFailed};
+            return dataUnreadable(path, faultOf(file));
         case StreamOutcome::TooLong:
-            return {VerificationStatus::FileError, kTooLarge};
+            return tooLargeToSign(path);
         case StreamOutcome::Refused:
-            return {VerificationStatus::CryptoError, kVerifyError};
+            return verifyError();
     }
-    if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+    if (changedSince(file, before)) return fileChanged();
 
     return verdict(EVP_DigestVerifyFinal(c, signature.data(), signature.size()));
 }
@@ -430,12 +538,12 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     // signature's own key number to look for.
     if (publicKey.keyNumber != signature.keyNumber) {
         return {VerificationStatus::SignedByAnotherKey,
-                signedByAnotherKey("key number " + Minisign::keyNumberText(signature.keyNumber))};
+                signedByAnotherKey("key number " + Minisign::keyNumberText(signature.keyNumber)), kAnotherKeyNext};
     }
     Pkey key = Minisign::toPkey(publicKey);
-    if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
+    if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed, kKeyLoadNext};
 
-    VerificationOutput out{VerificationStatus::CryptoError, kVerifyError};
+    VerificationOutput out = verifyError();
     if (signature.over == Minisign::Signed::Bytes) {
         const std::vector<unsigned char> bytes(signature.signature.begin(), signature.signature.end());
         out = checkBytes(file, key.get(), bytes, path, progress);
@@ -448,7 +556,10 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
                                               blake2b.update(piece, length);
                                               return true;
                                           });
-        if (read != HashRead::Done) return digestNotHad(read);
+        if (read != HashRead::Done) {
+            if (read == HashRead::TooLong) return tooLargeToSign(path);
+            return digestNotHad(read, path, faultOf(file));
+        }
         const Blake2b::Digest hash = blake2b.finish();
         MdCtx ctx(EVP_MD_CTX_new());
         if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return out;
@@ -529,14 +640,14 @@ std::string openPgpSigners(const OpenPgp::Result& result) {
 VerificationOutput notDetached(OpenPgp::Unusable kind) {
     switch (kind) {
         case OpenPgp::Unusable::ClearSigned:
-            return {VerificationStatus::ClearSignedGiven, kClearSignedGiven};
+            return {VerificationStatus::ClearSignedGiven, kClearSignedGiven, kClearSignedNext};
         case OpenPgp::Unusable::InlineSigned:
-            return {VerificationStatus::InlineSignedGiven, kInlineSignedGiven};
+            return {VerificationStatus::InlineSignedGiven, kInlineSignedGiven, kInlineSignedNext};
         case OpenPgp::Unusable::SecretKey:
         case OpenPgp::Unusable::None:
             break;
     }
-    return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    return kindsDiffer();
 }
 
 // An OpenPGP signature file with an OpenPGP key file. The library reads the
@@ -551,8 +662,8 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
     uint64_t size = 0;
-    if (!file.state(before) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
-    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
+    if (!file.state(before) || !file.size(size)) return dataUnreadable(path, faultOf(file));
+    if (size > kSignedDataLimit) return tooLargeToSign(path);
 
     // The library checks on the relay's second thread, while the engine
     // reads the data on this one.
@@ -564,12 +675,12 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         result = OpenPgp::verify(keyText, signature, source);
         readWhole = source.readWhole();
     });
-    if (!relay.started()) return {VerificationStatus::FileError, kReadFailed};
+    if (!relay.started()) return dataUnreadable(path, "No thread could be started to check it");
     const StreamOutcome read = readPieces(relay, file, gSignedReadLimit, watch);
     relay.finish();
 
     // The keys are read before the data.
-    if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed};
+    if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed, kKeyLoadNext};
     // A read that failed or was stopped comes next: whatever the library
     // made of the signatures then (none read, say) is about part of a file.
     switch (read) {
@@ -577,21 +688,23 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case StreamOutcome::Refused:  // the library had its answer, and read no further
             break;
         case StreamOutcome::Cancelled:
-            return {VerificationStatus::Cancelled, kCancelled};
+            return cancelled();
         case StreamOutcome::TooLong:
-            return {VerificationStatus::FileError, kTooLarge};
+            return tooLargeToSign(path);
         case StreamOutcome::ReadError:
-            return {VerificationStatus::FileError, kReadFailed};
+            return dataUnreadable(path, faultOf(file));
     }
-    if (result.outcome == OpenPgp::Outcome::Damaged) return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+    if (result.outcome == OpenPgp::Outcome::Damaged) {
+        return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged, kDamagedNext};
+    }
     if (result.outcome == OpenPgp::Outcome::InlineSigned) return notDetached(OpenPgp::Unusable::InlineSigned);
     // A verdict stands only on the whole file, unchanged.
     if (result.outcome != OpenPgp::Outcome::AnotherKey) {
-        if (!readWhole) return {VerificationStatus::FileError, kReadFailed};
-        if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
+        if (!readWhole) return dataUnreadable(path, "The OpenPGP library stopped before its end");
+        if (changedSince(file, before)) return fileChanged();
     }
 
-    VerificationOutput out{VerificationStatus::CryptoError, kVerifyError};
+    VerificationOutput out = verifyError();
     switch (result.outcome) {
         case OpenPgp::Outcome::Valid:
             out = {VerificationStatus::Success, kSignatureValid};
@@ -603,26 +716,27 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
             const OpenPgp::Signer named = result.signers.empty() ? OpenPgp::Signer{} : result.signers.front();
             return {VerificationStatus::SignedByAnotherKey,
                     signedByAnotherKey(named.fingerprint.empty() ? "key ID " + named.keyId
-                                                                 : "fingerprint " + named.fingerprint)};
+                                                                 : "fingerprint " + named.fingerprint),
+                    kAnotherKeyNext};
         }
+        // No verdict, yet about a key of the key file: the signer lines name
+        // it, and what to do follows on a line of its own.
         case OpenPgp::Outcome::KeyExpired:
-            out = {VerificationStatus::KeyExpired, kKeyExpired};
-            break;
+            return {VerificationStatus::KeyExpired, kKeyExpired, openPgpSigners(result) + '\n' + kKeyExpiredNext};
         case OpenPgp::Outcome::KeyRevoked:
-            out = {VerificationStatus::KeyRevoked, kKeyRevoked};
-            break;
+            return {VerificationStatus::KeyRevoked, kKeyRevoked, openPgpSigners(result) + '\n' + kKeyRevokedNext};
         case OpenPgp::Outcome::HashRefused:
-            out = {VerificationStatus::HashRefused, hashRefused(result.hash)};
-            break;
+            return {VerificationStatus::HashRefused, hashRefused(result.hash),
+                    openPgpSigners(result) + '\n' + kHashRefusedNext};
         case OpenPgp::Outcome::SignatureExpired:
-            out = {VerificationStatus::SignatureExpired, kSignatureExpired};
-            break;
+            return {VerificationStatus::SignatureExpired, kSignatureExpired,
+                    openPgpSigners(result) + '\n' + kSignatureExpiredNext};
         case OpenPgp::Outcome::KeyCannotSign:
-            out = {VerificationStatus::KeyCannotSign, kKeyCannotSign};
-            break;
+            return {VerificationStatus::KeyCannotSign, kKeyCannotSign,
+                    openPgpSigners(result) + '\n' + kKeyCannotSignNext};
         case OpenPgp::Outcome::SignatureFromFuture:
-            out = {VerificationStatus::SignatureFromFuture, kSignatureFromFuture};
-            break;
+            return {VerificationStatus::SignatureFromFuture, kSignatureFromFuture,
+                    openPgpSigners(result) + '\n' + kSignatureFromFutureNext};
         case OpenPgp::Outcome::Failed:
         case OpenPgp::Outcome::InlineSigned:
         case OpenPgp::Outcome::Damaged:
@@ -633,29 +747,83 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     return out;
 }
 
+// The key file's text as a PEM public key, or empty.
+Pkey pemPublicKey(const std::vector<unsigned char>& text) {
+    static const unsigned char kNoText = 0;
+    Bio bio(BIO_new_mem_buf(text.empty() ? &kNoText : text.data(), static_cast<int>(text.size())));
+    return Pkey(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+// A PEM block of any private key: PKCS #8 ("PRIVATE KEY", "ENCRYPTED
+// PRIVATE KEY"), the older RSA, EC and DSA forms, OpenSSH's. Told from its
+// armor line; the key itself is never read.
+bool holdsPemPrivateKey(const std::vector<unsigned char>& text) {
+    const std::string body(text.begin(), text.end());
+    for (size_t begin = body.find("-----BEGIN "); begin != std::string::npos;
+         begin = body.find("-----BEGIN ", begin + 1)) {
+        const size_t lineEnd = body.find_first_of("\r\n", begin);
+        const std::string line = body.substr(begin, lineEnd == std::string::npos ? std::string::npos : lineEnd - begin);
+        if (line.size() >= 16 && line.compare(line.size() - 16, 16, "PRIVATE KEY-----") == 0) return true;
+    }
+    return false;
+}
+
+// Secret keys of every kind the key field might be given; one sentence
+// answers them all.
+bool holdsSecretKey(const std::vector<unsigned char>& keyText) {
+    return Minisign::isSecretKey(keyText) || holdsPemPrivateKey(keyText) ||
+           OpenPgp::unusableKind(keyText) == OpenPgp::Unusable::SecretKey;
+}
+
+// For telling swapped files apart: a file that is a signature of a kind
+// that can be recognised, and one that is a public key.
+bool holdsSignature(const std::vector<unsigned char>& bytes) {
+    Minisign::Signature signature;
+    return Minisign::readSignature(bytes, signature) == Minisign::Read::Done || OpenPgp::looksLikeSignature(bytes);
+}
+bool holdsPublicKey(const std::vector<unsigned char>& bytes) {
+    Minisign::PublicKey key;
+    if (Minisign::readPublicKey(bytes, key) == Minisign::Read::Done || OpenPgp::looksLikeKey(bytes)) return true;
+    const Pkey pem = pemPublicKey(bytes);
+    ERR_clear_error();
+    return static_cast<bool>(pem);
+}
+
 }  // namespace
 
 namespace Verifier {
 
-std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress) {
-    std::string digest;
-    return hashFile(path, digestName, progress, digest) == HashRead::Done ? digest : "";
+std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress,
+                        std::string* why) {
+    std::string digest, reason;
+    const HashRead read = hashFile(path, digestName, progress, digest, reason);
+    if (read == HashRead::Done) return digest;
+    if (why != nullptr) *why = digestNotHad(read, path, reason).detail;
+    return "";
 }
 
 VerificationOutput verifyHash(const std::string& path, const std::string& expectedText, const std::string& digestName,
                               Progress* progress) {
+    if (path.empty()) return noFileChosen();
     const Digest* digest = digestNamed(digestName);
-    if (digest == nullptr) return {VerificationStatus::FileError, kReadFailed};
+    if (digest == nullptr) return dataUnreadable(path, "No digest is named " + digestName);
     // A verdict against the file needs a digest to hold it against: text
     // that is none is told so before the file is even opened.
     const PastedDigest expected = readPastedDigest(expectedText);
-    if (const char* wrong = hashTextProblem(expected, static_cast<int32_t>(digest - kDigests))) {
-        return {VerificationStatus::HashTextInvalid, wrong};
+    const int32_t row = static_cast<int32_t>(digest - kDigests);
+    if (const char* wrong = hashTextProblem(expected, row)) {
+        return {VerificationStatus::HashTextInvalid, wrong, hashTextNextStep(expected, row)};
     }
-    std::string computed;
-    const HashRead read = hashFile(path, digest->opensslName, progress, computed);
-    if (read != HashRead::Done) return digestNotHad(read);
+    std::string computed, why;
+    const HashRead read = hashFile(path, digest->opensslName, progress, computed, why);
+    if (read != HashRead::Done) return digestNotHad(read, path, why);
     if (toLower(expected.digest) == computed) return {VerificationStatus::Success, kHashMatches, computed};
+    // Nothing says this file was modified when the line was another's: a
+    // renamed copy that matches is still green, anything else has no verdict.
+    const std::string otherFile = lineForAnotherFile(expected, path);
+    if (!otherFile.empty()) {
+        return {VerificationStatus::LineForAnotherFile, anotherFilesLine(otherFile), anotherFilesLineNext(otherFile)};
+    }
     return {VerificationStatus::HashMismatch, kHashMismatch, computed};
 }
 
@@ -697,24 +865,45 @@ VerificationOutput verifyList(const std::string& path, const std::string& listPa
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath, Progress* progress) {
     ErrorQueueCleaner cleaner;
+    if (path.empty()) return noFileChosen();
 
     // Data file: opened once; every check is made on the open file, which is
     // the one then read, and none of its content is read yet.
     platform::InputFile file;
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
-    if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
+    if (!file.open(path) || !file.size(size)) return dataUnreadable(path, faultOf(file));
+    if (size > kSignedDataLimit) return tooLargeToSign(path);
 
+    if (shownPath(signaturePath).empty()) {
+        return {VerificationStatus::FileError, kSignatureReadFailed, kNoSignatureNamed};
+    }
+    platform::InputFile signatureFile;
     std::vector<unsigned char> signature;
-    if (!FileUtils::readFile(signaturePath, signature, kSignatureFileLimit)) {
-        return {VerificationStatus::FileError, kSignatureReadFailed};
+    std::string why;
+    if (!signatureFile.open(FileUtils::resolveTypedPath(signaturePath))) {
+        return unreadable(VerificationStatus::FileError, kSignatureReadFailed, signaturePath, faultOf(signatureFile));
+    }
+    // The signature stands apart from what it signs; the one file as both
+    // is a slip in choosing them, whatever it holds.
+    if (signatureFile.sameFileAs(file)) return {VerificationStatus::SameFile, kSameFile, kSameFileNext};
+    if (FileUtils::readOpenFile(signatureFile, signature, kSignatureFileLimit, &why) != FileUtils::ReadResult::Done) {
+        return unreadable(VerificationStatus::FileError, kSignatureReadFailed, signaturePath, why);
     }
 
     // Real public keys are a few KB; anything else is refused before parsing.
+    if (shownPath(publicKeyPath).empty()) return {VerificationStatus::FileError, kKeyOpenFailed, kNoKeyNamed};
     std::vector<unsigned char> keyText;
-    if (!FileUtils::readFile(publicKeyPath, keyText, kKeyFileLimit)) {
-        return {VerificationStatus::FileError, kKeyOpenFailed};
+    if (!FileUtils::readFile(FileUtils::resolveTypedPath(publicKeyPath), keyText, kKeyFileLimit, &why)) {
+        return unreadable(VerificationStatus::FileError, kKeyOpenFailed, publicKeyPath, why);
     }
+    // Said before anything else about the key, and without a byte of it.
+    if (holdsSecretKey(keyText)) return {VerificationStatus::SecretKeyGiven, kSecretKeyGiven, kSecretKeyNext};
+    const bool keyIsSignature = holdsSignature(keyText);
+    if (keyIsSignature && holdsPublicKey(signature)) {
+        return {VerificationStatus::KeyAndSignatureSwapped, kSwapped, kSwappedNext};
+    }
+    const VerificationOutput keyLoadFailed{VerificationStatus::CryptoError, kKeyLoadFailed,
+                                           keyIsSignature ? kKeyIsSignatureNext : kKeyLoadNext};
 
     // What the two files are decides the check; each kind of key goes only
     // with signatures of its own kind.
@@ -724,34 +913,25 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     switch (Minisign::readPublicKey(keyText, minisignKey)) {
         case Minisign::Read::Done:
             if (signatureKind == Minisign::Read::Damaged) {
-                return {VerificationStatus::SignatureDamaged, kSignatureDamaged};
+                return {VerificationStatus::SignatureDamaged, kSignatureDamaged, kDamagedNext};
             }
-            if (signatureKind == Minisign::Read::Other) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+            if (signatureKind == Minisign::Read::Other) return kindsDiffer();
             return checkMinisign(file, minisignKey, minisignSignature, path, progress);
         case Minisign::Read::Damaged:
-            return {VerificationStatus::CryptoError, kKeyLoadFailed};
+            return keyLoadFailed;
         case Minisign::Read::Other:
             break;
     }
     if (OpenPgp::looksLikeKey(keyText)) {
-        if (signatureKind != Minisign::Read::Other) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+        if (signatureKind != Minisign::Read::Other) return kindsDiffer();
         return checkOpenPgp(file, keyText, signature, path, progress);
     }
-    if (OpenPgp::unusableKind(keyText) == OpenPgp::Unusable::SecretKey) {
-        return {VerificationStatus::SecretKeyGiven, kSecretKeyGiven};
-    }
-
-    Pkey key;
-    {
-        static const unsigned char kNoText = 0;
-        Bio text(BIO_new_mem_buf(keyText.empty() ? &kNoText : keyText.data(), static_cast<int>(keyText.size())));
-        if (text) key.reset(PEM_read_bio_PUBKEY(text.get(), nullptr, nullptr, nullptr));
-    }
-    if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
+    Pkey key = pemPublicKey(keyText);
+    if (!key) return keyLoadFailed;
     // Raw signature bytes never read as a whole minisign or OpenPGP
     // signature; one that does is not for a PEM key.
     if (signatureKind == Minisign::Read::Done || OpenPgp::readSignature(signature) == OpenPgp::Read::Done) {
-        return {VerificationStatus::KindsDiffer, kKindsDiffer};
+        return kindsDiffer();
     }
     return checkBytes(file, key.get(), signature, path, progress);
 }

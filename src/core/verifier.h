@@ -21,11 +21,15 @@ enum class VerificationStatus : int32_t {
     KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
+    NoFileChosen = 20,       // no file to check was named
+    KeyAndSignatureSwapped = 22,  // a signature where the key belongs, and a key where the signature does
+    SameFile = 23,                // the file to check is the signature file itself
+    LineForAnotherFile = 24,      // a checksum line for another file, whose digest this file does not have
     ListHasNoLine = 35,      // the checksum list names no line for the file; the file was not read
     ListContradicts = 36,    // the checksum list gives the file two digests of one algorithm; not read
     KeyCannotSign = 40,      // the key that made it is not one for signing: encryption or certification only (OpenPGP)
     SignatureFromFuture = 41,  // the signature is dated after the present moment (OpenPGP)
-    SecretKeyGiven = 42,       // the key file holds a secret key, not a public one
+    SecretKeyGiven = 42,       // the key file holds a secret key, not a public one; none of it is shown
     ClearSignedGiven = 43,     // the signature file is a cleartext-signed message (OpenPGP)
     InlineSignedGiven = 44,    // the signature file is a signed message that holds its data (OpenPGP)
 };
@@ -37,7 +41,10 @@ struct VerificationOutput {
     // comparison; the signer after a signature's verdict (minisign's public
     // key, key number and trusted comment; OpenPGP's fingerprints and user ID,
     // one line for each signer); for a checksum list, the line taken, then
-    // the digest. Lines are separated by '\n'.
+    // the digest. When there is no verdict, why and what to do next: a file
+    // that could not be read is named as given, with the reason the system
+    // gave. Lines are separated by '
+'.
     std::string detail = {};
 };
 
@@ -59,8 +66,9 @@ protected:
 };
 
 // Lowercase hexadecimal digest of the file, or "" on any failure, a stop
-// asked for by progress included.
-std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress = nullptr);
+// asked for by progress included; why then names the path and the reason.
+std::string computeHash(const std::string& path, const std::string& digestName, Progress* progress = nullptr,
+                        std::string* why = nullptr);
 
 // Compares the file's digest with the one expectedText gives (a digest or a
 // checksum line, read by readPastedDigest), ignoring letter case. Text that
@@ -81,7 +89,9 @@ VerificationOutput verifyList(const std::string& path, const std::string& listPa
 // Checks a detached signature over the file: a raw signature with a PEM
 // public key, a minisign or signify signature with a key of theirs, or
 // OpenPGP signatures with OpenPGP public keys. Which
-// it is comes from the two files' content, never from their names.
+// it is comes from the two files' content, never from their names. The
+// signature's and the key's paths are read as typed (FileUtils::
+// resolveTypedPath).
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath, Progress* progress = nullptr);
 

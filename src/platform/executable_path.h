@@ -12,6 +12,10 @@ std::string directoryOfPath(const std::string& path);
 // Directory that holds the running executable, without a trailing separator.
 std::string GetExecutableDir();
 
+// The user's home folder, where a typed "~" leads; empty when the system
+// names none.
+std::string homeFolder();
+
 // The separator that joins a name to a directory on this platform.
 char directorySeparator();
 

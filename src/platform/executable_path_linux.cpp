@@ -3,11 +3,22 @@
 #include "executable_path.h"
 
 #include <limits.h>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
 char directorySeparator() { return '/'; }
+
+std::string homeFolder() {
+    // As a shell reads "~": HOME first, the password database without it.
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return home;
+    const struct passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
 
 std::filesystem::path fileSystemPath(const std::string& text) { return std::filesystem::path(text); }
 

@@ -4,7 +4,18 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 char directorySeparator() { return '\\'; }
+
+std::string homeFolder() {
+    // The profile folder, in the ANSI code page like every path text here.
+    const char* profile = std::getenv("USERPROFILE");
+    if (profile != nullptr && profile[0] != '\0') return profile;
+    const char* drive = std::getenv("HOMEDRIVE");
+    const char* path = std::getenv("HOMEPATH");
+    return drive != nullptr && path != nullptr ? std::string(drive) + path : "";
+}
 
 std::filesystem::path fileSystemPath(const std::string& text) {
     // libstdc++ on mingw converts narrow paths through the C library's "C"

@@ -26,6 +26,23 @@ struct FileState {
     bool operator!=(const FileState& other) const { return !(*this == other); }
 };
 
+// Why a file could not be opened or read, in the kinds the program tells
+// apart, with the system's own words for any other.
+enum class FileFault {
+    None,
+    NoSuchFile,
+    PermissionDenied,
+    IsFolder,
+    NotAFile,   // a FIFO, a device, a socket; on Windows a device name
+    WouldWait,  // a read that would have had to wait
+    Replaced,   // another file stood under the name when it was opened
+    Other,
+};
+struct FileFailure {
+    FileFault fault = FileFault::None;
+    std::string systemText;  // for Other: what the system said ("Input/output error")
+};
+
 // The platform's means of interrupting a read that waits.
 class StallTimer;
 
@@ -87,8 +104,15 @@ public:
     // The descriptor, or the handle's value; -1 when nothing is open.
     intptr_t native() const { return native_; }
 
+    // Why the last open, or the last read that returned -1, failed.
+    const FileFailure& failure() const { return failure_; }
+
+    // Whether both are open on the same file, whatever names led to it.
+    bool sameFileAs(const InputFile& other) const;
+
 private:
     intptr_t native_ = -1;
+    FileFailure failure_;
 };
 
 // A read-only view of a whole file, for checks that need the message at once.

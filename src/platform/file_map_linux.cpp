@@ -43,6 +43,24 @@ InputFile::~InputFile() {
 
 namespace {
 
+// The system's error in the kinds the program tells apart.
+FileFailure failureOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:  // a folder on the way is not one
+            return {FileFault::NoSuchFile, ""};
+        case EACCES:
+        case EPERM:
+            return {FileFault::PermissionDenied, ""};
+        case EISDIR:
+            return {FileFault::IsFolder, ""};
+        case EAGAIN:
+            return {FileFault::WouldWait, ""};
+        default:
+            return {FileFault::Other, std::strerror(error)};
+    }
+}
+
 int openForReading(const char* path) {
     int fd;
     do {
@@ -77,23 +95,38 @@ bool InputFile::open(const std::string& path) {
     do {
         looking = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     } while (looking < 0 && errno == EINTR);
-    if (looking < 0) return false;
+    if (looking < 0) {
+        failure_ = failureOf(errno);
+        return false;
+    }
     struct stat looked;
-    if (::fstat(looking, &looked) != 0 || !S_ISREG(looked.st_mode)) {
+    if (::fstat(looking, &looked) != 0) {
+        failure_ = failureOf(errno);
+        ::close(looking);
+        return false;
+    }
+    if (!S_ISREG(looked.st_mode)) {
+        failure_ = {S_ISDIR(looked.st_mode) ? FileFault::IsFolder : FileFault::NotAFile, ""};
         ::close(looking);
         return false;
     }
     if (gLookedHook != nullptr) gLookedHook(path);
 
     const int fd = reopen(looking, path);
+    const int reopenError = errno;
     ::close(looking);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        failure_ = failureOf(reopenError);
+        return false;
+    }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
         opened.st_ino != looked.st_ino) {
+        failure_ = {FileFault::Replaced, ""};
         ::close(fd);
         return false;
     }
+    failure_ = FileFailure();
     native_ = fd;
     // Only advice for the read-ahead; a refusal changes nothing we rely on.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -219,7 +252,10 @@ long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, Sta
         const int error = errno;
         const bool waited = timer != nullptr && timer->stop();
         if (n == 0) break;
-        if (n < 0 && error != EINTR) return -1;
+        if (n < 0 && error != EINTR) {
+            errno = error;  // for the caller to tell why
+            return -1;
+        }
         if (n > 0) filled += static_cast<size_t>(n);
         if (waited && !wait->stillWanted()) return kReadGivenUp;
     }
@@ -231,16 +267,28 @@ long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, Sta
 long long InputFile::readPiece(unsigned char* buffer, size_t length, ReadWait* wait) {
     const int fd = descriptorOf(native_);
     if (wait != nullptr && wait->timer_ == nullptr) wait->timer_ = new StallTimer();
-    return fill(fd, buffer, length, wait, wait != nullptr ? wait->timer_ : nullptr,
-                [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
+    const long long got = fill(fd, buffer, length, wait, wait != nullptr ? wait->timer_ : nullptr,
+                               [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
+    if (got == -1) failure_ = failureOf(errno);
+    return got;
 }
 
 long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
     if (offset > static_cast<uint64_t>(INT64_MAX) - length) return -1;
     const int fd = descriptorOf(native_);
-    return fill(fd, buffer, length, nullptr, nullptr, [fd, offset](unsigned char* to, size_t count, size_t done) {
-        return ::pread(fd, to, count, static_cast<off_t>(offset + done));
-    });
+    const long long got =
+        fill(fd, buffer, length, nullptr, nullptr, [fd, offset](unsigned char* to, size_t count, size_t done) {
+            return ::pread(fd, to, count, static_cast<off_t>(offset + done));
+        });
+    if (got == -1) failure_ = failureOf(errno);
+    return got;
+}
+
+bool InputFile::sameFileAs(const InputFile& other) const {
+    struct stat mine, theirs;
+    return native_ >= 0 && other.native_ >= 0 && ::fstat(descriptorOf(native_), &mine) == 0 &&
+           ::fstat(descriptorOf(other.native_), &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
 }
 
 ReadOnlyMap::~ReadOnlyMap() {

@@ -70,6 +70,32 @@ bool namesDevice(const std::string& path) {
     return inDeviceNamespace(full);
 }
 
+// The system's error in the kinds the program tells apart; any other in
+// Windows' own words.
+FileFailure failureOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+            return {FileFault::NoSuchFile, ""};
+        case ERROR_ACCESS_DENIED:
+            return {FileFault::PermissionDenied, ""};
+        default:
+            break;
+    }
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words = length > 0 && text != nullptr ? std::string(text, length) : "Error " + std::to_string(error);
+    if (text != nullptr) ::LocalFree(text);
+    // Windows ends its sentences with a full stop and a line break.
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
+        words.pop_back();
+    return {FileFault::Other, words};
+}
+
 }  // namespace
 
 namespace TestSeam {
@@ -94,20 +120,40 @@ bool InputFile::open(const std::string& path) {
     // and a name swapped after this look still meets the handle's own check
     // below; the handle cannot be compared with the look, which yields no
     // file identity.
-    if (namesDevice(path)) return false;
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    // Nothing named names no file (Windows would call it a path it cannot
+    // make whole, below).
+    if (path.empty()) {
+        failure_ = {FileFault::NoSuchFile, ""};
         return false;
+    }
+    if (namesDevice(path)) {
+        failure_ = {FileFault::NotAFile, ""};
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        failure_ = failureOf(::GetLastError());
+        return false;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        failure_ = {(attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileFault::IsFolder : FileFault::NotAFile, ""};
+        return false;
+    }
     if (gLookedHook != nullptr) gLookedHook(path);
     // Others may go on reading, writing or renaming the file meanwhile, as they
     // may on Linux; a folder does not open without backup semantics.
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        failure_ = failureOf(::GetLastError());
+        return false;
+    }
     if (::GetFileType(h) != FILE_TYPE_DISK) {  // a pipe or a device is not a file to verify
+        failure_ = {FileFault::NotAFile, ""};
         ::CloseHandle(h);
         return false;
     }
+    failure_ = FileFailure();
     native_ = reinterpret_cast<intptr_t>(h);
     return true;
 }
@@ -151,7 +197,10 @@ long long fill(HANDLE file, unsigned char* buffer, size_t length, const uint64_t
             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         }
         DWORD got = 0;
-        if (gReadHook != nullptr && gReadHook(reinterpret_cast<intptr_t>(file)) != 0) return -1;
+        if (gReadHook != nullptr && gReadHook(reinterpret_cast<intptr_t>(file)) != 0) {
+            ::SetLastError(ERROR_READ_FAULT);
+            return -1;
+        }
         if (!::ReadFile(file, buffer + filled, request, &got, where != nullptr ? &at : nullptr)) {
             // A read at an offset past the end fails with this instead of giving 0.
             if (where != nullptr && ::GetLastError() == ERROR_HANDLE_EOF) break;
@@ -174,11 +223,23 @@ ReadWait::~ReadWait() { delete timer_; }
 // a stalled read here waits for its device; the caller still gets its turns
 // between pieces.
 long long InputFile::readPiece(unsigned char* buffer, size_t length, ReadWait*) {
-    return fill(handleOf(native_), buffer, length, nullptr);
+    const long long got = fill(handleOf(native_), buffer, length, nullptr);
+    if (got == -1) failure_ = failureOf(::GetLastError());
+    return got;
 }
 
 long long InputFile::readAt(unsigned char* buffer, size_t length, uint64_t offset) {
-    return fill(handleOf(native_), buffer, length, &offset);
+    const long long got = fill(handleOf(native_), buffer, length, &offset);
+    if (got == -1) failure_ = failureOf(::GetLastError());
+    return got;
+}
+
+bool InputFile::sameFileAs(const InputFile& other) const {
+    BY_HANDLE_FILE_INFORMATION mine, theirs;
+    return native_ != -1 && other.native_ != -1 && ::GetFileInformationByHandle(handleOf(native_), &mine) &&
+           ::GetFileInformationByHandle(handleOf(other.native_), &theirs) &&
+           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+           mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
 ReadOnlyMap::~ReadOnlyMap() {

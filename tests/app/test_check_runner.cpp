@@ -54,7 +54,7 @@ struct Frames : ProgressFrames {
     void drawProgressFrame() override {
         ui.frame();
         for (const DrawnText& t : ui.texts()) {
-            if (t.text.find(" MB of ") != std::string::npos) bars.push_back(t.text);
+            if (t.text.find("iB of ") != std::string::npos) bars.push_back(t.text);
         }
         if (during) during(drawn);
         ++drawn;
@@ -101,7 +101,7 @@ TEST_F(CheckRunner, ClickAsksAndTheLoopRunsItWithProgressFrames) {
     EXPECT_GE(frames.drawn, 2);
     ASSERT_FALSE(frames.bars.empty()) << ui.dump();
     EXPECT_NE(frames.bars.front(), frames.bars.back()) << "the bar never moved";
-    EXPECT_NE(frames.bars.back().find(" of 12.0 MB"), std::string::npos) << frames.bars.back();
+    EXPECT_NE(frames.bars.back().find(" of 12.0 MiB"), std::string::npos) << frames.bars.back();
     EXPECT_FALSE(checkRequested());
     EXPECT_EQ(outputMessage, "Hash matches. File integrity verified.");
     ui.frame();
@@ -164,6 +164,34 @@ TEST_F(CheckRunner, CloseRequestStopsTheCheck) {
     EXPECT_TRUE(quit);
     EXPECT_EQ(frames.drawn, 1);
     EXPECT_EQ(outputMessage, "Verification cancelled.");
+}
+
+// Cancel is offered while the file is read, where a stop is heard; not in
+// front of OpenSSL's one call over the whole file, which nothing can stop.
+TEST_F(CheckRunner, VerifyingAloneWhileTheOneCallCannotBeStopped) {
+    Frames digest(ui);
+    runRequestedCheck(digest);  // the one asked for in SetUp
+    struct Seen {
+        bool verifying, cancel;
+    };
+    std::vector<Seen> seen;
+    Frames frames(ui);
+    frames.during = [&](int) { seen.push_back({ui.shows("Verifying..."), ui.shows("Cancel")}); };
+    requestCheck({[](Verifier::Progress* progress) {
+                      // Long enough to be shown, a large file read, then the one call.
+                      struct timespec wait = {0, 300000000};
+                      ::nanosleep(&wait, nullptr);
+                      progress->reading(uint64_t{70} << 20, uint64_t{100} << 20);
+                      progress->verifying();
+                      return VerificationOutput{VerificationStatus::Success, "Signature valid. File is authentic."};
+                  },
+                  [](const VerificationOutput& out) { outputMessage = out.message; }});
+    runRequestedCheck(frames);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].verifying);
+    EXPECT_TRUE(seen[0].cancel) << "reading: Cancel stops it";
+    EXPECT_TRUE(seen[1].verifying);
+    EXPECT_FALSE(seen[1].cancel) << "the one call: no Cancel that would do nothing";
 }
 
 // A check that ends within a quarter of a second shows no progress at all:

@@ -167,7 +167,7 @@ TEST_F(Browse, ChosenFileBecomesTheSelection) {
     // The verdict was about the file before: the line takes the no-verdict colour.
     EXPECT_EQ(line->colour, packed(kResultAmber));
     EXPECT_TRUE(ui.shows("Name: holiday clip.MKV"));
-    EXPECT_TRUE(ui.shows("Size: 2.00 KB"));
+    EXPECT_TRUE(ui.shows("Size: 2.00 KiB (2,048 bytes)"));
 }
 
 // A path chosen with Browse that is not a regular file by the time it is
@@ -179,9 +179,13 @@ TEST_F(Browse, ChosenPathThatIsNotAFileIsShownAsChosen) {
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0644), 0);
 #endif
-    for (const char* name : {"vanished.pdf", "album.png", "pipe.txt"}) {
-        SCOPED_TRACE(name);
-        const std::string chosen = dir.file(name);
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"vanished.pdf", "No such file"}, {"album.png", "Is a folder"}, {"pipe.txt", "Not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chosen = dir.file(c.name);
         dialog.chooses(chosen);
         ui.frame();
         ui.clickText("Browse");
@@ -193,6 +197,9 @@ TEST_F(Browse, ChosenPathThatIsNotAFileIsShownAsChosen) {
         EXPECT_TRUE(ui.shows("File selected: " + chosen)) << ui.dump();
         EXPECT_FALSE(ui.shows("Dropped item is not a file!"));
         EXPECT_FALSE(ui.shows("File Information"));
+        // Under it, why it is no file to check.
+        EXPECT_EQ(outputDetail, chosen + ": " + c.why);
+        EXPECT_TRUE(ui.shows(outputDetail)) << ui.dump();
     }
 }
 

@@ -1,8 +1,14 @@
 // The main window drawn for real: tab switch, result line, File Information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "globals.h"
+#include "gui.h"
 #include "gui_harness.h"
+#include "main.h"
 
 namespace {
 
@@ -142,10 +148,15 @@ TEST_F(MainWindow, FileInformationLines) {
         const char* nameLine;
         const char* modifiedLine;
     } cases[] = {
-        {0, "empty.txt", "2024-01-02 03:04:05", "Size: 0.00 KB", "Name: empty.txt", "Modified: 2024-01-02 03:04:05"},
-        {1048575, "a.bin", "2024-01-02 03:04:05", "Size: 1024.00 KB", "Name: a.bin", "Modified: 2024-01-02 03:04:05"},
-        {1048576, "b.bin", "", "Size: 1.00 MB", "Name: b.bin", "Modified: <unknown>"},
-        {uint64_t{5} << 30, "", "2024-01-02 03:04:05", "Size: 5120.00 MB", "Name: <unknown>",
+        {0, "empty.txt", "2024-01-02 03:04:05", "Size: 0 bytes", "Name: empty.txt", "Modified: 2024-01-02 03:04:05"},
+        {2, "two.txt", "2024-01-02 03:04:05", "Size: 2 bytes", "Name: two.txt", "Modified: 2024-01-02 03:04:05"},
+        // From 1 KiB on, the exact count beside the unit.
+        {1024, "k.bin", "2024-01-02 03:04:05", "Size: 1.00 KiB (1,024 bytes)", "Name: k.bin",
+         "Modified: 2024-01-02 03:04:05"},
+        {1048575, "a.bin", "2024-01-02 03:04:05", "Size: 1023 KiB (1,048,575 bytes)", "Name: a.bin",
+         "Modified: 2024-01-02 03:04:05"},
+        {1048576, "b.bin", "", "Size: 1.00 MiB (1,048,576 bytes)", "Name: b.bin", "Modified: <unknown>"},
+        {uint64_t{5} << 30, "", "2024-01-02 03:04:05", "Size: 5.00 GiB (5,368,709,120 bytes)", "Name: <unknown>",
          "Modified: 2024-01-02 03:04:05"},
     };
     for (const auto& c : cases) {
@@ -162,6 +173,75 @@ TEST_F(MainWindow, FileInformationLines) {
     fileMeta = FileMetadata();
     ui.frame();
     EXPECT_FALSE(ui.shows("File Information"));
+}
+
+// The turning icon stands where no text is, at the smallest window the
+// program allows and larger, with lines longer than any window: a long
+// path on the result line wraps, a signer line with a long user ID scrolls
+// in its own field, a long name wraps.
+TEST_F(MainWindow, IconCoversNoTextAndNoTextLeavesTheWindow) {
+    const std::string path =
+        "/home/alex/Downloads/debian-12.5.0-amd64-netinst with a much longer name than fits/"
+        "firmware-and-everything-else-included-for-the-installer.iso";
+    const std::string signer =
+        "Key fingerprint 4D64 FEC1 19C2 0290 67D6  E791 F8D2 585B 8783 D481, user ID: Debian Stable Release Key "
+        "(12/bookworm) <debian-release@lists.debian.org>";
+    const ImVec2 sizes[] = {ImVec2(kMinimumWindowWidth, kMinimumWindowHeight), ImVec2(800, 600), ImVec2(1200, 800),
+                            ImVec2(1920, 1080)};
+    const ImU32 amber = packed(kResultAmber);
+    for (const ImVec2 size : sizes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + " x " + std::to_string(static_cast<int>(size.y)));
+        ImGui::GetIO().DisplaySize = size;
+        fileMeta.valid = true;
+        fileMeta.name = "firmware-and-everything-else-included-for-the-installer with a long name as well.iso";
+        fileMeta.size = 658505728;
+        fileMeta.modified = "2024-02-10 12:00:00";
+        outputMessage = "File selected: " + path;
+        outputDetail = signer;
+        lastResult = kNoVerdict;
+        for (int i = 0; i < 3; ++i) ui.frame();
+
+        // The window scrolls where it is lower than what it holds: looked at
+        // from its top, then scrolled to its end.
+        std::string resultLine;
+        for (const bool scrolled : {false, true}) {
+            ui.moveMouse(ImVec2(size.x / 2, size.y / 2));
+            ui.wheel(scrolled ? -100.0f : 100.0f);
+            ui.frame();
+            const IconSquare square = iconSquare();
+            ASSERT_EQ(square.side, 200.0f);
+            const float lineHeight = ImGui::GetFontSize();
+            for (const DrawnText& t : ui.texts()) {
+                const float right = t.pos.x + ImGui::CalcTextSize(t.text.c_str()).x;
+                const bool apart = right <= square.x || t.pos.x >= square.x + square.side ||
+                                   t.pos.y + lineHeight <= square.y || t.pos.y >= square.y + square.side;
+                EXPECT_TRUE(apart) << "[" << t.text << "] under the icon";
+                EXPECT_LE(right, size.x) << "[" << t.text << "] runs past the window's edge";
+                if (scrolled && t.colour == amber) resultLine += t.text;
+            }
+        }
+        // The wrapped result line, read across its lines, is the sentence.
+        std::string sentence = outputMessage;
+        for (std::string* text : {&sentence, &resultLine}) {
+            text->erase(std::remove(text->begin(), text->end(), ' '), text->end());
+        }
+        EXPECT_EQ(resultLine, sentence) << ui.dump();
+        // The whole signer line is in its field, which copies it whole.
+        ImGui::SetClipboardText("");
+        const DrawnText* start = nullptr;
+        const std::vector<DrawnText> texts = ui.texts();
+        for (const DrawnText& t : texts) {
+            if (t.text.rfind("Key fingerprint", 0) == 0) start = &t;
+        }
+        ASSERT_NE(start, nullptr) << ui.dump();
+        const ImVec2 into(start->pos.x + 4, start->pos.y + ImGui::GetFontSize() / 2);
+        ui.click(into);
+        ui.pressKey(ImGuiKey_A, true);
+        ui.pressKey(ImGuiKey_C, true);
+        EXPECT_STREQ(ImGui::GetClipboardText(), signer.c_str());
+        ui.click(ImVec2(size.x - 2, size.y - 2));
+        ui.wheel(100.0f);
+    }
 }
 
 }  // namespace

@@ -15,15 +15,19 @@
 #include <utility>
 #include <vector>
 
+#include "check_runner.h"
 #include "digests.h"
 #include "file_map_seam.h"
 #include "globals.h"
+#include "gui.h"
 #include "gui_harness.h"
 #include "stand_in_dialog.h"
 
 namespace {
 
 const ImU32 kTabPanelFill = 0xFF413228;
+const char* const kNextAfterSelecting =
+    "Now paste its expected digest, or name its signature and the signer's key, and verify.";
 // SHA-256 of "abc", the published test vector.
 const char* kAbcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
@@ -70,6 +74,15 @@ protected:
             if (t.text == text && t.colour == packed(colour) && t.pos.y > panel.max.y) return t.pos.y;
         }
         return -1;
+    }
+    // What the frame loop does after a frame: the check asked for in it,
+    // if any, runs (keys do not go through the harness's click).
+    static void runCheckAskedFor() {
+        if (!checkRequested()) return;
+        struct NoFrames : ProgressFrames {
+            void drawProgressFrame() override {}
+        } frames;
+        runRequestedCheck(frames);
     }
     bool quitQueued() {
         SDL_PumpEvents();
@@ -188,7 +201,8 @@ TEST_F(Tabs, VerifyHashShowsTheEnginesVerdict) {
         {abc, std::string(kAbcSha256).replace(0, 1, "c"), "Hash mismatch. File may have been modified.", kResultRed,
          VerificationStatus::HashMismatch},
         {abc, "", "Enter the expected hash first.", kResultAmber, VerificationStatus::HashTextInvalid},
-        {"", kAbcSha256, "Failed to read file.", kResultAmber, VerificationStatus::FileError},
+        {"", kAbcSha256, "No file selected.", kResultAmber, VerificationStatus::NoFileChosen},
+        {dir.file("gone.txt"), kAbcSha256, "Failed to read file.", kResultAmber, VerificationStatus::FileError},
     };
     for (const auto& c : cases) {
         select(c.file);
@@ -323,12 +337,15 @@ TEST_F(Tabs, PastedTextIsReadAsTheDigestItHolds) {
         for (const Digest& d : kDigests) {
             if (compared && c.algorithm == std::string(d.label)) computed = Verifier::computeHash(abc, d.opensslName);
         }
-        EXPECT_EQ(outputDetail, computed);
+        // Or, for text that is no digest, what to do about it.
         if (compared) {
-            const float under = yBelowPanel(computed, ImGui::GetStyle().Colors[ImGuiCol_Text]);
-            EXPECT_GT(under, line) << ui.dump();
-            EXPECT_LT(under - line, 2 * ImGui::GetTextLineHeightWithSpacing());
+            EXPECT_EQ(outputDetail, computed);
+        } else {
+            EXPECT_FALSE(outputDetail.empty());
         }
+        const float under = yBelowPanel(outputDetail, ImGui::GetStyle().Colors[ImGuiCol_Text]);
+        EXPECT_GT(under, line) << ui.dump();
+        EXPECT_LT(under - line, 2 * ImGui::GetTextLineHeightWithSpacing());
     }
 }
 
@@ -358,6 +375,55 @@ TEST_F(Tabs, ComputedDigestCanBeCopiedNotEdited) {
     EXPECT_EQ(outputDetail, kAbcSha256);
     EXPECT_TRUE(ui.shows(kAbcSha256));
     EXPECT_TRUE(shownIn("Hash mismatch. File may have been modified.", kResultRed));
+}
+
+// Enter in the digest field presses Verify Hash, with the algorithm the
+// text as it stands gives; Enter anywhere else does nothing.
+TEST_F(Tabs, EnterInTheDigestFieldVerifies) {
+    select(dir.write("abc.txt", "abc"));
+    ui.frame();
+    const struct {
+        const char* what;
+        bool inField;
+        const char* message;
+    } cases[] = {
+        {"in the field", true, "Hash matches. File integrity verified."},
+        {"after the field let go", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outputMessage.clear();
+        std::memset(expectedHash, 0, sizeof expectedHash);
+        ui.frame();
+        ui.clickText("MD5");  // on the label until the digest is recognised
+        ui.click(hashFieldEnd());
+        // The whole digest and Enter in one frame: MD5 was on the label.
+        ImGui::GetIO().AddInputCharactersUTF8(kAbcSha256);
+        if (!c.inField) {
+            ui.frame();
+            ui.click(ImVec2(1100, 780));
+        }
+        ui.pressKey(ImGuiKey_Enter);
+        runCheckAskedFor();
+        EXPECT_EQ(outputMessage, c.message);
+    }
+}
+
+// The File Information block is the file as it is checked, not as it was
+// when chosen.
+TEST_F(Tabs, FileInformationIsReadAgainWhenACheckStarts) {
+    const std::string path = dir.write("growing.log", "abc");
+    select(path);
+    ui.frame();
+    ASSERT_TRUE(ui.shows("Size: 3 bytes")) << ui.dump();
+    dir.write("growing.log", std::string(2000, 'x'));
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Size: 3 bytes"));
+    std::strcpy(expectedHash, kAbcSha256);
+    ui.frame();
+    ui.clickText("Verify Hash");
+    ui.frame();
+    EXPECT_TRUE(ui.shows("Size: 1.95 KiB (2,000 bytes)")) << ui.dump();
 }
 
 TEST_F(Tabs, ExitOnTheHashTabQueuesAQuitRequest) {
@@ -450,13 +516,14 @@ TEST_F(SignatureTab, MinisignVerdictShowsTheSignerLine) {
     EXPECT_EQ(lastResult, resultCode(VerificationStatus::SignedByAnotherKey));
     EXPECT_EQ(outputMessage.rfind("Signed by another key (key number ", 0), 0u) << outputMessage;
     EXPECT_TRUE(shownIn(outputMessage, kResultAmber)) << ui.dump();
-    EXPECT_EQ(outputDetail, "");
+    EXPECT_TRUE(ui.shows("The chosen key file does not hold the key that made this signature.")) << ui.dump();
 }
 
 // OpenPGP verdicts in the window: green, red and the ambers, each with the
 // signer lines (the signing key's fingerprint and its user ID, one line for
-// each signer) drawn whole under the sentence; a signature by another key,
-// and a file that is no detached signature, have none.
+// each signer) drawn whole under the sentence, followed after an amber one
+// by what to do; a signature by another key, and a file that is no detached
+// signature, name no key, only what to do.
 TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
     const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
     const struct {
@@ -495,22 +562,33 @@ TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
             std::istringstream lines(outputDetail);
             // Each line drawn whole, none cut at the window's edge (the
             // harness reads a line's text without its indent).
+            std::string last;
             for (std::string line; std::getline(lines, line);) {
                 line.erase(0, line.find_first_not_of(' '));
                 EXPECT_TRUE(ui.shows(line)) << line << "\n" << ui.dump();
+                last = line;
             }
+            // No verdict: what to do comes last, on a line of its own.
+            if (c.status != VerificationStatus::Success && c.status != VerificationStatus::SignatureInvalid) {
+                EXPECT_EQ(last.find("Key fingerprint"), std::string::npos) << outputDetail;
+                EXPECT_EQ(last.find("signed by subkey"), std::string::npos) << outputDetail;
+            }
+        } else if (c.status == VerificationStatus::SignedByAnotherKey) {
+            EXPECT_EQ(outputDetail, "The chosen key file does not hold the key that made this signature.");
         } else {
-            EXPECT_EQ(outputDetail, "");
+            EXPECT_FALSE(outputDetail.empty());
+            EXPECT_EQ(outputDetail.find("Key fingerprint"), std::string::npos) << outputDetail;
         }
     }
 }
 
-TEST_F(SignatureTab, PathsGoToTheEngineAsTyped) {
+// A blank typed or pasted around a path is no part of it.
+TEST_F(SignatureTab, BlanksAroundATypedPathAreDropped) {
     select(data);
-    typeInto(keyField, pub + " ");  // a trailing blank names another file
-    typeInto(sigField, sig);
+    typeInto(keyField, " " + pub + " ");
+    typeInto(sigField, sig + "  ");
     ui.clickText("Verify Signature");
-    EXPECT_EQ(outputMessage, "Failed to open public key file.");
+    EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
 }
 
 TEST_F(SignatureTab, FieldsKeepTheirTextAcrossTabSwitches) {
@@ -692,8 +770,9 @@ TEST_F(SignatureTab, VerdictGivesWayWhenAnInputChanges) {
                 continue;
             }
             EXPECT_FALSE(ui.shows(verdict)) << ui.dump();
-            // The computed digest goes with the verdict it belonged to.
-            EXPECT_EQ(outputDetail, "");
+            // The computed digest goes with the verdict it belonged to; a new
+            // file's line has what to do next under it instead.
+            EXPECT_EQ(outputDetail, c.after.empty() ? "" : kNextAfterSelecting);
             EXPECT_EQ(yBelowPanel(kAbcSha256, ImGui::GetStyle().Colors[ImGuiCol_Text]), -1) << ui.dump();
             EXPECT_EQ(outputMessage, c.after);
             EXPECT_EQ(lastResult, kNoVerdict);
@@ -764,8 +843,88 @@ TEST_F(SignatureTab, ChosenPathThatDoesNotFitTheFieldIsRefused) {
     // would verify.
     dialog.chooses(fileWithPathLength(dir, 512, 'b', "not a signature"));
     ui.click(browseBeside(ui, "Signature File"));
+    EXPECT_EQ(outputMessage, "That path is too long for the field.");
+    EXPECT_EQ(outputDetail, "It holds 511 bytes at most: move the file to a shorter path.");
     ui.clickText("Verify Signature");
     EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
+}
+
+// A file dropped onto a path field fills that field, as Browse beside it
+// does, and takes the verdict away as typing does; dropped anywhere else it
+// is not the field's (the frame loop then makes it the file to check).
+TEST_F(SignatureTab, DropsFillTheFieldTheyLandOn) {
+    select(data);
+    const DrawnText* label = ui.findText("Public Key File");
+    ASSERT_NE(label, nullptr);
+    const ImVec2 onLabel(label->pos.x + 5, label->pos.y + 5);
+    const DrawnText* verify = ui.findText("Verify Signature");
+    ASSERT_NE(verify, nullptr);
+    const ImVec2 onVerify(verify->pos.x + 5, verify->pos.y + 5);
+    const struct {
+        const char* where;
+        ImVec2 at;
+        bool takes;
+        bool keyField;
+    } cases[] = {
+        {"key field", keyField, true, true},
+        {"signature field", sigField, true, false},
+        {"the key field's label", onLabel, false, false},
+        {"Verify Signature", onVerify, false, false},
+        {"below the panel", ImVec2(600, 700), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        typeInto(keyField, pub);
+        typeInto(sigField, sig);
+        ui.clickText("Verify Signature");
+        ASSERT_EQ(outputMessage, "Signature valid. File is authentic.");
+        const std::string dropped = dir.write("dropped.bin", "x");
+        EXPECT_EQ(dropIntoField(c.at.x, c.at.y, dropped), c.takes);
+        ui.frame();
+        EXPECT_TRUE(ui.shows(c.takes && c.keyField ? dropped : pub)) << ui.dump();
+        EXPECT_TRUE(ui.shows(c.takes && !c.keyField ? dropped : sig)) << ui.dump();
+        // The verdict was about the fields as they were.
+        EXPECT_EQ(outputMessage.empty(), c.takes);
+    }
+}
+
+// A field being typed into keeps ImGui's own copy of its text: a drop onto it
+// must still win, now and in the frames after.
+TEST_F(SignatureTab, DropOntoTheFieldBeingEditedReplacesItsText) {
+    select(data);
+    typeInto(sigField, sig);
+    ui.click(keyField);
+    ui.pressKey(ImGuiKey_A, true);
+    ui.type("half typed");
+    ASSERT_TRUE(ui.shows("half typed"));
+    ASSERT_TRUE(dropIntoField(keyField.x, keyField.y, pub));
+    for (int frame = 0; frame < 3; ++frame) ui.frame();
+    EXPECT_TRUE(ui.shows(pub)) << ui.dump();
+    EXPECT_FALSE(ui.shows("half typed"));
+    ui.clickText("Verify Signature");
+    EXPECT_EQ(outputMessage, "Signature valid. File is authentic.");
+}
+
+// On the digest tab no field takes a dropped file: it is the file to check.
+TEST_F(Tabs, NoFieldOfTheDigestTabTakesADrop) {
+    ui.frame();
+    for (const ImVec2 at : {hashFieldEnd(), ImVec2(600, 100), ImVec2(600, 700)}) {
+        EXPECT_FALSE(dropIntoField(at.x, at.y, dir.write("x", "x"))) << at.x << ", " << at.y;
+    }
+}
+
+// Enter in either path field presses Verify Signature.
+TEST_F(SignatureTab, EnterInAPathFieldVerifies) {
+    select(data);
+    typeInto(keyField, pub);
+    typeInto(sigField, sig);
+    for (const ImVec2 field : {keyField, sigField}) {
+        outputMessage.clear();
+        ui.click(field);
+        ui.pressKey(ImGuiKey_Enter);
+        runCheckAskedFor();
+        EXPECT_EQ(outputMessage, "Signature valid. File is authentic.") << field.y;
+    }
 }
 
 TEST_F(SignatureTab, ExitQueuesAQuitRequest) {

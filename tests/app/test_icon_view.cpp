@@ -20,6 +20,7 @@
 
 #include "gl_test_context.h"
 #include "globals.h"
+#include "gui.h"
 #include "gui_harness.h"
 #include "icon_view.h"
 #include "main.h"
@@ -31,8 +32,11 @@ namespace {
 
 constexpr int W = GlTestContext::kWidth;
 constexpr int H = GlTestContext::kHeight;
-// The icon square in GL window coordinates (origin lower left).
-constexpr int kSquareX = W - 220, kSquareY = 20, kSquareSide = 200;
+// The icon square in GL window coordinates (origin lower left): the drop
+// zone's right end, the zone being (8, 29)-(1192, 229) from the top left with
+// ImGui's default style.
+constexpr int kSquareSide = 200;
+constexpr int kSquareX = W - 8 - kSquareSide, kSquareY = H - 229;
 
 const char* const kModels[] = {"icon_video.obj", "icon_audio.obj", "icon_image.obj", "icon_document.obj",
                                "icon_unknown.obj"};
@@ -347,7 +351,7 @@ protected:
         } else {
             drawUserInterface(W, H);
             if (beforeIcon != nullptr) beforeIcon();
-            if (iconBlock) iconViewFrame(W, H, deltaTime, angle);
+            if (iconBlock) iconViewFrame(iconSquare(), H, deltaTime, angle);
         }
         return readColour();
     }

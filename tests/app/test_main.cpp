@@ -66,7 +66,10 @@ TEST_F(EventHandling, DroppedItemThatIsNotAFile) {
     const struct {
         const char* name;
         FileIcon icon;
-    } cases[] = {{"photos.png", FileIcon::Image}, {"pipe.mp3", FileIcon::Audio}, {"gone.pdf", FileIcon::Document}};
+        const char* why;
+    } cases[] = {{"photos.png", FileIcon::Image, "Is a folder"},
+                 {"pipe.mp3", FileIcon::Audio, "Not a regular file"},
+                 {"gone.pdf", FileIcon::Document, "No such file"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         outputMessage = "Hash matches. File integrity verified.";
@@ -75,6 +78,7 @@ TEST_F(EventHandling, DroppedItemThatIsNotAFile) {
         EXPECT_FALSE(drain());
         EXPECT_EQ(filePath, dir.file(c.name));
         EXPECT_EQ(outputMessage, "Dropped item is not a file!");
+        EXPECT_EQ(outputDetail, dir.file(c.name) + ": " + c.why);
         EXPECT_EQ(lastResult, kNoVerdict);
         EXPECT_FALSE(fileMeta.valid);
         EXPECT_EQ(currentIcon, c.icon);

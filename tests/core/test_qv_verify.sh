@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# qv-verify's four forms and its usage error, with an Ed25519 signature made
-# by the openssl tool (pkeyutl -rawin signs the message itself, as EdDSA needs)
-# and the checksum lists of tests/fixtures/lists.
+# qv-verify's four forms, its help and its usage errors, with an Ed25519
+# signature made by the openssl tool (pkeyutl -rawin signs the message itself,
+# as EdDSA needs) and the checksum lists of tests/fixtures/lists. Standard
+# output carries the answer; every failure says why on standard error.
 # usage: test_qv_verify.sh PATH_TO_QV_VERIFY FIXTURES_FOLDER
 set -u
 
@@ -24,12 +25,55 @@ expect() {
     fi
 }
 
+# expect_stderr NAME WANTED: what the last expect's command wrote on standard error.
+expect_stderr() {
+    local got
+    got=$(cat "$dir/stderr")
+    if [ "$got" != "$2" ]; then
+        echo "FAIL $1: standard error holds [$got], wanted [$2]"
+        failures=$((failures + 1))
+    fi
+}
+
 printf 'abc' >"$dir/abc"
 abc_sha256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad
 abc_sha256_upper=$(printf '%s' "$abc_sha256" | tr a-f A-F)
 
 expect "hash" "$abc_sha256" 0 "$qv" hash SHA256 "$dir/abc"
+expect_stderr "hash" ""
 expect "hash, lower-case name" "$abc_sha256" 0 "$qv" hash sha256 "$dir/abc"
+
+# The usage asked for goes to standard output, and is no failure.
+expect "--help" "$("$qv" -h)" 0 "$qv" --help
+expect_stderr "--help" ""
+if ! "$qv" --help | grep -q '^usage: qv-verify' || ! "$qv" --help | grep -q '^Exit status'; then
+    echo "FAIL --help: no usage with the exit statuses on standard output"
+    failures=$((failures + 1))
+fi
+
+# A file that cannot be read: nothing on standard output but the status, and
+# the file and why on standard error.
+for form in hash check; do
+    if [ "$form" = hash ]; then
+        args=(hash SHA256) want_out="" want_rc=1
+    else
+        args=(check) want_out="3 Failed to read file." want_rc=3
+    fi
+    for target in missing folder; do
+        if [ "$target" = missing ]; then path="$dir/missing" reason="no such file"; else path="$dir" reason="is a folder"; fi
+        if [ "$form" = hash ]; then
+            expect "$form, $target" "$want_out" "$want_rc" "$qv" "${args[@]}" "$path"
+        else
+            expect "$form, $target" "$want_out" "$want_rc" "$qv" "${args[@]}" "$path" "$abc_sha256" SHA256
+        fi
+        expect_stderr "$form, $target" "qv-verify: $path: $reason"
+    done
+done
+expect "no command" "" 64 "$qv"
+if ! head -n 1 "$dir/stderr" | grep -qx 'qv-verify: no command given'; then
+    echo "FAIL no command: no reason before the usage"
+    failures=$((failures + 1))
+fi
 # An unknown ALGO is a usage error that names the four, never a verdict on the file.
 for form in "hash NOSUCH $dir/abc" "hash SHA-256 $dir/abc" "check $dir/abc $abc_sha256 SHA224"; do
     # shellcheck disable=SC2086
@@ -49,6 +93,7 @@ expect "check, sha256sum line" "0 Hash matches. File integrity verified.
 $abc_sha256" 0 "$qv" check "$dir/abc" "$(cd "$dir" && sha256sum abc) " SHA256
 # Text that is no digest of ALGO's length: its own status, one line, never a mismatch.
 expect "check, empty" "5 Enter the expected hash first." 5 "$qv" check "$dir/abc" "" SHA256
+expect_stderr "check, empty" "qv-verify: Paste the digest the publisher gives beside the download, then verify."
 expect "check, SHA-1 length" "5 Length does not match selected algorithm" 5 \
     "$qv" check "$dir/abc" "${abc_sha256:0:40}" SHA256
 expect "check, not hexadecimal" "5 Hash must be hexadecimal" 5 "$qv" check "$dir/abc" "0x${abc_sha256}" SHA256
@@ -139,15 +184,17 @@ signer() {  # SIGFILE KEYFILE: "Key fingerprint ..., user ID: ..." from signers.
 }
 expect "sig, OpenPGP" "0 Signature valid. File is authentic.
 $(signer data-rsa.asc rsa.gpg)" 0 "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.asc" "$openpgp/rsa.gpg"
-expect "sig, OpenPGP revoked key" "12 Signed by a revoked key: its owner has withdrawn it.
-$(signer data-revoked.sig revoked.asc)" 12 "$qv" sig "$fixtures/data.txt" "$openpgp/data-revoked.sig" "$openpgp/revoked.asc"
+# No verdict: the signer and what to do go to standard error.
+expect "sig, OpenPGP revoked key" "12 Signed by a revoked key: its owner has withdrawn it." 12 \
+    "$qv" sig "$fixtures/data.txt" "$openpgp/data-revoked.sig" "$openpgp/revoked.asc"
+expect_stderr "sig, OpenPGP revoked key" \
+    "qv-verify: $(signer data-revoked.sig revoked.asc); look for the publisher's current key and a signature made with it"
 expect "sig, OpenPGP by another key" \
     "8 Signed by another key ($(signer data-rsa.sig rsa.asc | sed 's/^Key f/f/; s/, user ID: .*//')). Choose that signer's public key." 8 \
     "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.sig" "$openpgp/ed25519.asc"
-if [ -s "$dir/stderr" ]; then
-    echo "FAIL sig, OpenPGP: standard error holds: $(cat "$dir/stderr")"
-    failures=$((failures + 1))
-fi
+# Only that: the library's own log lines never reach standard error.
+expect_stderr "sig, OpenPGP by another key" \
+    "qv-verify: The chosen key file does not hold the key that made this signature."
 
 # Each file is checked on what it is when opened, and read as it is: no wait
 # on a FIFO, no key file over 1 MiB, and files that misreport their size
@@ -157,6 +204,7 @@ truncate -s 1048577 "$dir/big.pem"
 expect "check, FIFO" "3 Failed to read file." 3 "$qv" check "$dir/fifo" "$abc_sha256" SHA256
 expect "sig, FIFO data" "3 Failed to read file." 3 "$qv" sig "$dir/fifo" "$dir/data.sig" "$dir/pub.pem"
 expect "sig, FIFO key" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/fifo"
+expect_stderr "sig, FIFO key" "qv-verify: $dir/fifo: not a regular file"
 expect "sig, key over 1 MiB" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/big.pem"
 for held in /proc/version /sys/kernel/mm/transparent_hugepage/enabled; do
     [ -r "$held" ] || continue

@@ -5,10 +5,15 @@
 #include "owned.h"
 #include "open_descriptors.h"
 #include "temp_dir.h"
+#include "digests.h"
+#include "hash_text.h"
 #include "verifier.h"
 #include "verifier_seam.h"
 #include "file_map_seam.h"
 #include "minisign_files.h"
+#ifndef _WIN32
+#include "scoped_env.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -238,7 +243,8 @@ TEST(VerifyHash, OnlyAWholeDigestIsComparedAndNoFileIsOpenedForOtherText) {
         expectOutcome(out, c.status, c.message);
         if (c.status == VerificationStatus::HashTextInvalid) {
             EXPECT_EQ(gLooks, 0) << "a file was opened for text that is no digest";
-            EXPECT_EQ(out.detail, "");
+            // What to do about the text stands under it, never a digest.
+            EXPECT_EQ(out.detail, hashTextNextStep(readPastedDigest(c.expected), digestNamed(c.algorithm) - kDigests));
         } else {
             EXPECT_EQ(gLooks, 1);
             EXPECT_EQ(out.detail, std::string(c.algorithm) == "SHA512" ? sha512 : digest);
@@ -259,7 +265,6 @@ TEST(VerifyHash, EveryFailureIsFileError) {
         const char* algorithm;
     };
     const Case cases[] = {
-        {"", "SHA256"},
         {dir.path(), "SHA256"},
         {dir.file("missing"), "SHA256"},
         {data, "SHA4"},
@@ -287,6 +292,131 @@ TEST(VerifyHash, EveryFailureIsFileError) {
 #endif
     }
 }
+
+// Nothing chosen yet is no file that failed to read: the person is told to
+// choose one, before anything about the digest text or the signature.
+TEST(VerifyHash, NothingChosenAsksForAFileFirst) {
+    TempDir dir;
+    const std::string signature = dir.write("data.sig", "x"), key = dir.write("key.pem", "y");
+    const VerificationOutput outs[] = {
+        Verifier::verifyHash("", kSomeSha256, "SHA256"),
+        Verifier::verifyHash("", "", "SHA256"),
+        Verifier::verifySignature("", signature, key),
+        Verifier::verifySignature("", "", ""),
+    };
+    for (const VerificationOutput& out : outs) {
+        expectOutcome(out, VerificationStatus::NoFileChosen, "No file selected.");
+        EXPECT_EQ(out.detail, "Choose a file first.");
+    }
+}
+
+// A checksum line names the file it is for. Another file's line whose digest
+// differs says nothing about this file: no verdict, and the line's file
+// named. One whose digest matches is a renamed copy: green.
+TEST(VerifyHash, LineForAnotherFileIsNoVerdictUnlessItMatches) {
+    TempDir dir;
+    const std::string path = dir.write("abc.txt", "abc");
+    const std::string digest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string wrong(64, '0');
+    struct Case {
+        std::string line;
+        VerificationStatus status;
+        std::string message, detail;
+    };
+    const Case cases[] = {
+        {wrong + "  abc.txt", VerificationStatus::HashMismatch, kHashMismatch, digest},
+        {wrong + "  downloads/abc.txt", VerificationStatus::HashMismatch, kHashMismatch, digest},
+        {wrong + "  other.iso", VerificationStatus::LineForAnotherFile,
+         "This line is for other.iso, not for the selected file.",
+         "The selected file's digest is not this line's either: choose other.iso, or paste the selected file's own "
+         "line."},
+        {"SHA256 (isos/other.iso) = " + wrong, VerificationStatus::LineForAnotherFile,
+         "This line is for other.iso, not for the selected file.",
+         "The selected file's digest is not this line's either: choose other.iso, or paste the selected file's own "
+         "line."},
+        {digest + "  other.iso", VerificationStatus::Success, kHashMatches, digest},
+        {wrong, VerificationStatus::HashMismatch, kHashMismatch, digest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const VerificationOutput out = Verifier::verifyHash(path, c.line, "SHA256");
+        expectOutcome(out, c.status, c.message.c_str());
+        EXPECT_EQ(out.detail, c.detail);
+    }
+}
+
+// Text that cannot be compared says, under its sentence, what to do.
+TEST(VerifyHash, TextThatIsNoDigestSaysWhatToDo) {
+    TempDir dir;
+    const std::string path = dir.write("abc", "abc");
+    const struct {
+        std::string text;
+        const char* algorithm;
+        const char* message;
+        const char* detail;
+    } cases[] = {
+        {"  ", "SHA256", "Enter the expected hash first.",
+         "Paste the digest the publisher gives beside the download, then verify."},
+        {std::string(63, 'g'), "SHA256", "Hash must be hexadecimal",
+         "A digest has only the digits 0-9 and the letters a-f: check what was pasted."},
+        {std::string(63, 'a'), "SHA256", "Unknown hash length",
+         "Digests have 32, 40, 64 or 128 digits (MD5, SHA-1, SHA-256, SHA-512): check what was pasted."},
+        {std::string(40, 'a'), "SHA256", "Length does not match selected algorithm",
+         "Tick the algorithm of the digest's length, or edit the text to have it recognised again."},
+        {"SHA3-256 (abc) = " + std::string(64, 'a'), "SHA256", "Unknown hash algorithm",
+         "Only MD5, SHA-1, SHA-256 and SHA-512 can be checked: look for a line of one of those."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const VerificationOutput out = Verifier::verifyHash(path, c.text, c.algorithm);
+        expectOutcome(out, VerificationStatus::HashTextInvalid, c.message);
+        EXPECT_EQ(out.detail, c.detail);
+    }
+}
+
+// A file that cannot be read is named as given, with the system's reason; a
+// digest has nothing to show, and qv-verify's hash says the same.
+TEST(VerifyHash, ReadFailureNamesThePathAndTheReason) {
+    TempDir dir;
+    struct Case {
+        std::string path, reason;
+    };
+    std::vector<Case> cases = {
+        {dir.file("missing.iso"), "No such file"},
+        {dir.path(), "Is a folder"},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    cases.push_back({dir.file("fifo"), "Not a regular file"});
+    // Regular, and its first read fails: the system's own words.
+    cases.push_back({"/proc/self/mem", "Input/output error"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const VerificationOutput out = Verifier::verifyHash(c.path, kSomeSha256, "SHA256");
+        expectOutcome(out, VerificationStatus::FileError, kReadFailed);
+        EXPECT_EQ(out.detail, c.path + ": " + c.reason);
+        std::string why;
+        EXPECT_EQ(Verifier::computeHash(c.path, "SHA256", nullptr, &why), "");
+        EXPECT_EQ(why, c.path + ": " + c.reason);
+    }
+}
+
+#ifndef _WIN32
+int failWithPermissionDenied(intptr_t) { return EACCES; }
+
+// Tests run as root, which no permission stops: the refusal is given to the
+// read itself.
+TEST(VerifyHash, RefusedReadSaysPermissionDenied) {
+    TempDir dir;
+    const std::string path = dir.write("locked.iso", "abc");
+    platform::TestSeam::setReadHook(failWithPermissionDenied);
+    const VerificationOutput out = Verifier::verifyHash(path, kSomeSha256, "SHA256");
+    platform::TestSeam::setReadHook(nullptr);
+    expectOutcome(out, VerificationStatus::FileError, kReadFailed);
+    EXPECT_EQ(out.detail, path + ": Permission denied");
+}
+#endif
 
 TEST(ComputeHash, OneByteOverSixtyGiBIsRefusedBeforeAnyRead) {
     TempDir dir;
@@ -488,7 +618,6 @@ TEST_F(Signatures, ChangedSignatureOrWrongKeyIsInvalid) {
 
 TEST_F(Signatures, KeyFileThatHoldsNoPublicKey) {
     const Signed s = signedFiles("EC", "payload");
-    const std::string privatePem = writePem(dir.file("private.pem"), key("EC"), false);
     const std::string certificate = writeCertificate(dir.file("cert.pem"), key("EC"));
     struct Case {
         const char* what;
@@ -498,7 +627,6 @@ TEST_F(Signatures, KeyFileThatHoldsNoPublicKey) {
     };
     const Case cases[] = {
         {"signature and key swapped", s.publicKey, s.signature, VerificationStatus::CryptoError, kKeyLoadFailed},
-        {"private key", s.signature, privatePem, VerificationStatus::CryptoError, kKeyLoadFailed},
         {"certificate", s.signature, certificate, VerificationStatus::CryptoError, kKeyLoadFailed},
         {"random text", s.signature, dir.write("random.pem", patterned(300, 3)), VerificationStatus::CryptoError,
          kKeyLoadFailed},
@@ -527,7 +655,6 @@ TEST_F(Signatures, FilesAreTestedInOrder) {
     };
     const Case cases[] = {
         {"all three missing", missing, missing, missing, VerificationStatus::FileError, kReadFailed},
-        {"empty data path", "", s.signature, s.publicKey, VerificationStatus::FileError, kReadFailed},
         {"data is a folder", dir.path(), s.signature, s.publicKey, VerificationStatus::FileError, kReadFailed},
         {"signature and key missing", s.data, missing, missing, VerificationStatus::FileError, kSignatureReadFailed},
         {"empty signature path", s.data, "", s.publicKey, VerificationStatus::FileError, kSignatureReadFailed},
@@ -562,6 +689,161 @@ TEST_F(Signatures, FilesAreTestedInOrder) {
 #ifndef _WIN32
         EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
 #endif
+    }
+}
+
+// Each file that cannot be read is named as typed, with why, under the
+// sentence of its role.
+TEST_F(Signatures, UnreadableFilesAreNamedWithTheReason) {
+    const Signed s = signedFiles("RSA", "named");
+    const std::string missing = dir.file("missing");
+    const std::string bigKey = sparseFile(dir, "big.pem", kMiB + 1);
+    struct Case {
+        const char* what;
+        std::string data, signature, publicKey;
+        const char* message;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"data missing", missing, s.signature, s.publicKey, kReadFailed, missing + ": No such file"},
+        {"data is a folder", dir.path(), s.signature, s.publicKey, kReadFailed, dir.path() + ": Is a folder"},
+        {"signature missing", s.data, missing, s.publicKey, kSignatureReadFailed, missing + ": No such file"},
+        {"signature path empty", s.data, " ", s.publicKey, kSignatureReadFailed,
+         "No signature file named: choose the signature that came with the file."},
+        {"key is a folder", s.data, s.signature, dir.path(), kKeyOpenFailed, dir.path() + ": Is a folder"},
+        {"key over 1 MiB", s.data, s.signature, bigKey, kKeyOpenFailed, bigKey + ": Larger than 1.00 MiB"},
+        {"key path empty", s.data, s.signature, "", kKeyOpenFailed,
+         "No public key file named: choose the signer's public key."},
+        // Named as given, without the whitespace around it.
+        {"key typed with spaces", s.data, s.signature, "  " + missing + "\t", kKeyOpenFailed,
+         missing + ": No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VerificationOutput out = Verifier::verifySignature(c.data, c.signature, c.publicKey);
+        expectOutcome(out, VerificationStatus::FileError, c.message);
+        EXPECT_EQ(out.detail, c.detail);
+    }
+}
+
+// The signature's and the key's paths are read as typed: whitespace around
+// them goes, and a leading "~" is the home folder. A path that names
+// something as it stands is read as it stands.
+TEST_F(Signatures, TypedPathsAreReadAsAShellReadsThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "HOME is Linux's; Windows' profile folder is another variable";
+#else
+    const Signed s = signedFiles("ED25519", "typed");
+    ScopedEnv home("HOME", dir.path());
+    const std::string spaced = dir.write(" spaced.sig ", sign(key("ED25519"), "typed"));
+    const struct {
+        std::string signature, publicKey;
+    } cases[] = {
+        {" " + s.signature + "\n", "\t" + s.publicKey + " "},
+        {"~/data.sig", "~/public.pem"},
+        {"  ~/data.sig", "~/public.pem  "},
+        {spaced, s.publicKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.signature + "] [" + c.publicKey + "]");
+        expectOutcome(Verifier::verifySignature(s.data, c.signature, c.publicKey), VerificationStatus::Success,
+                      kSignatureValid);
+    }
+    const VerificationOutput out = Verifier::verifySignature(s.data, "~/missing.sig", s.publicKey);
+    expectOutcome(out, VerificationStatus::FileError, kSignatureReadFailed);
+    EXPECT_EQ(out.detail, "~/missing.sig: No such file");
+#endif
+}
+
+// The file to check given again as its own signature (dropped onto the
+// window and typed into the field, say) is a slip, not a forgery: no
+// verdict, whatever names lead to it. A copy is another file.
+TEST_F(Signatures, FileGivenAsItsOwnSignatureGetsNoVerdict) {
+    const Signed s = signedFiles("RSA", "signed and dropped");
+    std::vector<std::string> sameFile = {s.data, dir.path() + "/./data"};
+#ifndef _WIN32
+    ASSERT_EQ(::link(s.data.c_str(), dir.file("hard link").c_str()), 0);
+    sameFile.push_back(dir.file("hard link"));
+#endif
+    for (const std::string& signature : sameFile) {
+        SCOPED_TRACE(signature);
+        const VerificationOutput out = Verifier::verifySignature(s.data, signature, s.publicKey);
+        expectOutcome(out, VerificationStatus::SameFile, "File and signature are the same file.");
+        EXPECT_EQ(out.detail,
+                  "Choose the file that was signed as the file to check, and its signature as the signature file.");
+    }
+    const std::string copy = dir.write("copy", "signed and dropped");
+    expectOutcome(Verifier::verifySignature(s.data, copy, s.publicKey), VerificationStatus::SignatureInvalid,
+                  kSignatureInvalid);
+}
+
+// A key where the signature belongs and a signature where the key belongs,
+// of every kind that can be told from its content.
+TEST_F(Signatures, KeyAndSignatureSwappedSaySo) {
+    const std::string folder = QV_TESTS_DIR "/fixtures/known_answers/";
+    const std::string data = folder + "data.txt";
+    const Signed pem = signedFiles("RSA", "pem");
+    const struct {
+        const char* what;
+        std::string signature, publicKey;
+    } cases[] = {
+        {"minisign", folder + "minisign/public.pub", folder + "minisign/data.sig"},
+        {"OpenPGP", folder + "openpgp/ed25519.asc", folder + "openpgp/data-ed25519.sig"},
+        {"PEM key in the signature's place", pem.publicKey, folder + "minisign/data.sig"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VerificationOutput out = Verifier::verifySignature(data, c.signature, c.publicKey);
+        expectOutcome(out, VerificationStatus::KeyAndSignatureSwapped, "Key and signature are swapped.");
+        EXPECT_EQ(out.detail, "The key file holds a signature and the signature file a key: exchange the two.");
+        // Put right, the same two files verify.
+        expectOutcome(Verifier::verifySignature(data, c.publicKey, c.signature),
+                      std::string(c.what) == "PEM key in the signature's place" ? VerificationStatus::KindsDiffer
+                                                                               : VerificationStatus::Success,
+                      std::string(c.what) == "PEM key in the signature's place"
+                          ? "Key and signature are of different kinds. Choose a public key of the signature's kind."
+                          : kSignatureValid);
+    }
+}
+
+// A secret key in the key field: said for every kind in one sentence, and
+// nothing of it ever shown.
+TEST_F(Signatures, SecretKeyIsNamedAndNeverShown) {
+    const Signed s = signedFiles("ED25519", "secret");
+    const std::string secrets = QV_TESTS_DIR "/fixtures/secret_keys/";
+    Bio traditional(BIO_new_file(dir.file("traditional.pem").c_str(), "w"));
+    ASSERT_EQ(PEM_write_bio_PrivateKey_traditional(traditional.get(), key("EC"), nullptr, nullptr, 0, nullptr, nullptr),
+              1);
+    traditional.reset();
+    Bio encrypted(BIO_new_file(dir.file("encrypted.pem").c_str(), "w"));
+    char passphrase[] = "passphrase";
+    ASSERT_EQ(PEM_write_bio_PKCS8PrivateKey(encrypted.get(), key("RSA"), EVP_aes_256_cbc(), nullptr, 0, nullptr,
+                                            passphrase),
+              1);
+    encrypted.reset();
+    const std::string keys[] = {
+        writePem(dir.file("pkcs8.pem"), key("ED25519"), false),  // BEGIN PRIVATE KEY
+        dir.file("traditional.pem"),                             // BEGIN EC PRIVATE KEY
+        dir.file("encrypted.pem"),                               // BEGIN ENCRYPTED PRIVATE KEY
+        secrets + "minisign.key",                                // minisign -G -W
+        secrets + "signify.sec",                                 // signify -G -n
+    };
+    for (const std::string& secret : keys) {
+        SCOPED_TRACE(secret);
+        const VerificationOutput out = Verifier::verifySignature(s.data, s.signature, secret);
+        expectOutcome(out, VerificationStatus::SecretKeyGiven,
+                      "Key file holds a secret key, which is never to be shared. Choose the public key.");
+        EXPECT_EQ(out.detail,
+                  "A signature is checked with the signer's public key alone; the secret key is only for signing.");
+        // No run of eight characters of the key file's text in what is said.
+        std::ifstream in(secret, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string said = out.message + out.detail;
+        for (size_t i = 0; i + 8 <= text.size(); ++i) {
+            const std::string piece = text.substr(i, 8);
+            if (piece.find_first_of(" -\n:") != std::string::npos) continue;  // armor and comment words
+            ASSERT_EQ(said.find(piece), std::string::npos) << "shows " << piece;
+        }
     }
 }
 

@@ -648,7 +648,7 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
             if (named) {
                 EXPECT_EQ(fingerprint, asPublished(signers.front().fingerprint));
             }
-            EXPECT_EQ(out.detail, "");
+            EXPECT_EQ(out.detail, "The chosen key file does not hold the key that made this signature.");
             break;
         }
         default:
@@ -657,10 +657,16 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
                 EXPECT_EQ(out.status, sentence.status);
                 EXPECT_EQ(out.message, sentence.message);
             }
-            // A key of the key file that made the signature is named, as
-            // for a verdict; a file that cannot be used names none.
-            if (named || row.answer >= Pgp::Damaged) {
-                EXPECT_EQ(out.detail, lines);
+            // No verdict: a key of the key file that made the signature is
+            // named, as for a verdict, and what to do about it follows on a
+            // line of its own; a file that cannot be used names no key, only
+            // what to do.
+            if (named) {
+                EXPECT_EQ(out.detail.rfind(lines + "\n", 0), 0u) << out.detail;
+                EXPECT_GT(out.detail.size(), lines.size() + 1) << out.detail;
+            } else if (row.answer >= Pgp::Damaged) {
+                EXPECT_FALSE(out.detail.empty());
+                EXPECT_EQ(out.detail.find("Key fingerprint"), std::string::npos) << out.detail;
             }
             break;
     }

@@ -45,14 +45,19 @@ def run(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=120)
 
 
-def script_packages(script):
-    """The packages the script's packages=( ... ) list names, its own
-    additions ("$@") left out."""
+def script_packages(script, lists=("packages", "run_packages", "test_packages")):
+    """The packages the script's lists (packages=( ... ), and the Linux
+    script's run_packages=( ... ) and test_packages=( ... )) name, its own
+    additions ("$@", "${...}") left out."""
     with open(os.path.join(SOURCE, script)) as text:
-        found = re.search(r"(?ms)^packages=\((.*?)^\)", text.read())
-    if not found:
-        raise AssertionError(f"{script} has no packages=( ... ) list")
-    words = re.sub(r"#.*", "", found.group(1)).split()
+        body = text.read()
+    words = []
+    for name in lists:
+        found = re.search(r"(?ms)^%s=\((.*?)^\)" % name, body)
+        if found:
+            words += re.sub(r"#.*", "", found.group(1)).split()
+    if not words:
+        raise AssertionError(f"{script} has none of the lists {lists}")
     return {w for w in words if not w.startswith('"$')}
 
 
@@ -129,6 +134,12 @@ def unprovided(programs, packages_of):
     return missing
 
 
+# What scripts/run.sh starts to build the program and run it, on a machine
+# with a display or without one: these come from the run list alone, which is
+# all that run.sh installs (install-deps.sh --run).
+RUN_PROGRAMS = ["cmake", "c++", "pkg-config", "glad", "rsvg-convert", "zenity", "Xvfb", "xdotool", "import"]
+
+
 class InstallScripts(unittest.TestCase):
     def test_every_program_the_tests_start_is_installed_by_a_script(self):
         windows_here = shutil.which("wine") is not None
@@ -137,6 +148,12 @@ class InstallScripts(unittest.TestCase):
         if not windows_here:
             self.skipTest("wine is not installed: the Windows stage's programs were not checked "
                           "(scripts/install-windows-deps.sh installs them)")
+
+    def test_what_run_sh_starts_is_in_the_run_list(self):
+        run_list = script_packages(LINUX, ("run_packages",))
+        self.assertEqual(unprovided([(p, LINUX) for p in RUN_PROGRAMS], lambda s: run_list), [])
+        # The test tools stay out of it: they are what made the first run slow.
+        self.assertTrue(run_list.isdisjoint({"lintian", "devscripts", "clang", "libgtest-dev", "xclip"}))
 
     def test_a_package_left_out_of_a_script_is_found(self):
         # Each package taken out of the list its script reads, the programs

@@ -22,6 +22,7 @@
 #include "scoped_env.h"
 #include "stand_in_dialog.h"
 #include "temp_dir.h"
+#include "x_session.h"
 
 namespace {
 
@@ -338,66 +339,6 @@ int runFor(const std::vector<std::string>& args, std::chrono::seconds limit,
     }
     return finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// The toolkit's X session (tests/program/xsession.py) served to this test:
-// the display's name arrives on the helper's output, and closing its input
-// ends the server.
-class XSession {
-public:
-    XSession() {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) {
-            return;
-        }
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            close(in[0]);
-            close(in[1]);
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl(kPython, kPython, QV_TESTS_DIR "/program/xsession.py", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        std::string name;
-        pollfd p{out[0], POLLIN, 0};
-        char c;
-        while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
-            name += c;
-        }
-        close(out[0]);
-        if (!name.empty() && name[0] == ':') {
-            display_ = name;
-        }
-    }
-    ~XSession() { stop(); }
-    XSession(const XSession&) = delete;
-    XSession& operator=(const XSession&) = delete;
-
-    const std::string& display() const { return display_; }
-    void stop() {
-        if (input_ >= 0) {
-            close(input_);
-        }
-        input_ = -1;
-        if (pid_ > 0) {
-            int status = 0;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    std::string display_;
-};
 
 // Opens the dialog on another thread while the toolkit's zenity driver
 // (tests/program/zenity.py, given driverArgs) works it from this one, and

@@ -8,8 +8,8 @@ tests and tools that drive the real program with xdotool."""
 # buttons 200 x 40 at y 257, the 300 px tab panel at y 309..609, the result
 # line two spacings below it. Checked against a screenshot of the program.
 BROWSE = (600, 174)
-# Nothing above Browse ever changes.
-HEADER_AND_ZONE_TOP = (0, 0, 1200, 150)
+# Nothing above Browse ever changes, left of the icon in the zone's right end.
+HEADER_AND_ZONE_TOP = (0, 0, 990, 150)
 HASH_TAB = (108, 277)
 SIGNATURE_TAB = (316, 277)
 # Hash tab: the field is the second item after the check boxes; the button
@@ -27,14 +27,16 @@ EXIT_SIGNATURE = (278, 434)
 # Result line (text 621..634) and, below the panel and left of the icon,
 # where the File Information block is drawn.
 RESULT_LINE = (8, 617, 950, 20)
+# The line under it (text 641..652): the digest, the signer, or what to do.
+DETAIL_LINE = (8, 639, 1184, 15)
 BELOW_PANEL = (8, 613, 960, 180)
 # The File Information block's Name line: the result line, a spacing, the
 # separator and the block's title above it.
 NAME_LINE = (8, 666, 700, 17)
 # Under the digest field, where its messages stand ("This line is for ...").
 FIELD_MESSAGES = (8, 434, 1180, 40)
-# The icon's 200 x 200 square, 20 px in from the right and bottom edges.
-ICON_SQUARE = (1200 - 220, 800 - 220, 200, 200)
+# The icon's 200 x 200 square: the drop zone's right end.
+ICON_SQUARE = (1192 - 200, 29, 200, 200)
 
 # Colours as 8-bit RGB, from the ImVec4 values in src/app/gui.cpp.
 # The result line: green for success, red for a mismatch or an invalid

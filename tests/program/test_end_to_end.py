@@ -197,10 +197,11 @@ class EndToEnd(unittest.TestCase):
         folder = os.path.join(self.files, "Ordner mit Ä")
         os.mkdir(folder)
         self.drop(folder)
-        # Neither the block nor the icon stays: below the result line and in
-        # the icon's square everything comes back as at start, and the line
-        # beside it is the amber "Dropped item is not a file!".
-        below_result = (8, 640, 960, 150)
+        # Neither the block nor the icon stays: below the result line and the
+        # line under it (the folder and why) and in the icon's square
+        # everything comes back as at start, and the line beside it is the
+        # amber "Dropped item is not a file!".
+        below_result = (8, 656, 960, 134)
         shot = self.wait_until(lambda c: (c.count_changed(self.before, below_result) == 0 and
                                           c.count_changed(self.before, ICON_SQUARE) == 0),
                                "File Information and the icon to go after a dropped folder")

@@ -15,6 +15,7 @@ import time
 import urllib.parse
 
 from Xlib import X, Xatom, display, protocol
+from Xlib.ext import xtest
 
 XDND_VERSION = 5
 
@@ -125,17 +126,23 @@ class _Source:
         return finished
 
 
-def drag_paths(display_name, target_id, paths, timeout=15):
-    """Drags `paths` onto the middle of window `target_id` and releases them.
-    Returns the data words of the target's XdndFinished; raises DragError
-    when the target does not take part."""
+def drag_paths(display_name, target_id, paths, timeout=15, at=None):
+    """Drags `paths` onto window `target_id`, at window position `at` (x, y)
+    or its middle, and releases them there: the pointer is moved there
+    first, as a person's hand would have taken it. Returns the data words
+    of the target's XdndFinished; raises DragError when the target does not
+    take part."""
     source = _Source(display_name, target_id)
     try:
         geometry = source.target.get_geometry()
         origin = source.target.translate_coords(source.d.screen().root, 0, 0)
+        wx, wy = at if at is not None else (geometry.width // 2, geometry.height // 2)
         # translate_coords gives the root origin in the window's frame.
-        x = -origin.x + geometry.width // 2
-        y = -origin.y + geometry.height // 2
+        x, y = wx - origin.x, wy - origin.y
+        # As the input device moves it (XTEST), not a warp: programs that
+        # follow the device's own motion see a warp as no move at all.
+        xtest.fake_input(source.d, X.MotionNotify, x=x, y=y)
+        source.d.sync()
         return source.drag([file_uri(p) for p in paths], x, y, timeout)
     finally:
         source.close()

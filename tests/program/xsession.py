@@ -2,10 +2,11 @@
 
 Run as a program, it serves a session to tests written in another language:
 
-    python3 xsession.py
+    python3 xsession.py [XVFB_OPTION...]
 
-starts Xvfb, prints its display name (":N") on a line of its own, and ends the
-server when its standard input closes.
+starts Xvfb (with the options given, such as -ardelay 300), prints its
+display name (":N") on a line of its own, and ends the server when its
+standard input closes.
 """
 
 import os
@@ -138,7 +139,7 @@ class Display:
 class XSession(Display):
     """Xvfb on a free display, ended when the session closes."""
 
-    def __init__(self):
+    def __init__(self, *server_options):
         # Xvfb picks a free display itself and reports it on the pipe, so that
         # tests running side by side never race for a number. Without
         # -noreset the server resets when its last client leaves, and a
@@ -146,7 +147,7 @@ class XSession(Display):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"],
+             "-noreset", *server_options],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as reported:
@@ -258,7 +259,7 @@ class Capture:
 
 def serve():
     """The session for a test in another language; see the module's text."""
-    with XSession() as x:
+    with XSession(*sys.argv[1:]) as x:
         print(x.name, flush=True)
         sys.stdin.read()
 

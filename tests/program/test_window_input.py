@@ -1,0 +1,191 @@
+"""The real window as a person uses it, for what the window decides itself:
+files dropped through XDND onto each field and elsewhere, keys as people
+press them (on a machine too busy to draw, held a little, Enter), and the
+window's smallest size with the icon beside the text, never over it."""
+
+import hashlib
+import os
+import subprocess
+import time
+import unittest
+
+from Xlib import display
+
+from entry import run_tests
+from layout import HASH_FIELD, PUBLIC_KEY_FIELD, SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE
+from window import ProgramWindow
+
+EXE = None
+SOURCE = None
+
+# Where a file can be let go: the two path fields of the signature tab, the
+# drop zone, and below the tab panel, where the result line stands.
+ZONE = (300, 100)
+BELOW_PANEL = (600, 700)
+TARGETS = {"key field": PUBLIC_KEY_FIELD, "signature field": SIGNATURE_FIELD, "drop zone": ZONE,
+           "below the panel": BELOW_PANEL}
+
+
+class WindowInput(unittest.TestCase):
+    def setUp(self):
+        self.window = ProgramWindow(EXE, SOURCE, os.path.join(os.path.dirname(EXE), "window_input_failures"))
+        self.addCleanup(self.window.close)
+
+    def signed_release(self):
+        """A release, its detached signature and the signer's public key,
+        made with the openssl tool."""
+        w = self.window
+        data = w.write("release 1.0.tar", b"the release's bytes\n" * 200)
+        key = os.path.join(w.files, "signer.pem")
+        public = os.path.join(w.files, "release-key.pem")
+        signature = os.path.join(w.files, "release 1.0.tar.sig")
+        for args in (["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key],
+                     ["pkey", "-in", key, "-pubout", "-out", public],
+                     ["dgst", "-sha256", "-sign", key, "-out", signature, data]):
+            subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=30)
+        return {"release": data, "key": public, "signature": signature}
+
+    def wait_for_sentence(self, colour, sentence, what, detail=None):
+        """The result line in colour, as long as sentence (and the line
+        under it as long as detail, when given): the line of this case, not
+        the one before it."""
+        w = self.window
+        return w.wait_until(lambda c: (w.result_colour(c) == colour and w.sentence_length(c, colour) == len(sentence)
+                                       and (detail is None or w.detail_length(c) == len(detail))),
+                            f"{what}: \"{sentence}\" in {colour}")
+
+    def test_drops_land_where_they_are_let_go(self):
+        """Each case drops its files in turn on the signature tab, then
+        presses Verify Signature; the sentence tells where each one went."""
+        files = self.signed_release()
+        pgp = os.path.join(SOURCE, "tests", "fixtures", "known_answers")
+        files.update({"OpenPGP data": os.path.join(pgp, "data.txt"),
+                      "OpenPGP key": os.path.join(pgp, "openpgp", "ed25519.asc"),
+                      "OpenPGP signature": os.path.join(pgp, "openpgp", "data-ed25519.sig")})
+        cases = [
+            ("each file onto its own place",
+             [("release", "drop zone"), ("key", "key field"), ("signature", "signature field")],
+             "green", "Signature valid. File is authentic.", None),
+            # Onto a field it is that field's, never the file to check: the
+            # release dropped last below the panel is still the one checked.
+            ("the fields filled first, the release last, elsewhere",
+             [("key", "key field"), ("signature", "signature field"), ("release", "below the panel")],
+             "green", "Signature valid. File is authentic.", None),
+            ("the signature also dropped elsewhere, so checked against itself",
+             [("key", "key field"), ("signature", "signature field"), ("signature", "below the panel")],
+             "amber", "File and signature are the same file.",
+             "Choose the file that was signed as the file to check, and its signature as the signature file."),
+            ("key and signature each onto the other's field",
+             [("OpenPGP data", "drop zone"), ("OpenPGP signature", "key field"), ("OpenPGP key", "signature field")],
+             "amber", "Key and signature are swapped.",
+             "The key file holds a signature and the signature file a key: exchange the two."),
+        ]
+        w = self.window
+        w.click(SIGNATURE_TAB)
+        for name, drops, colour, sentence, detail in cases:
+            with self.subTest(name):
+                # A file of no account first: no verdict stands when the case starts.
+                w.drop(w.write("placeholder.bin", b"x"), at=ZONE)
+                self.wait_for_sentence("amber", "File selected: " + os.path.join(w.files, "placeholder.bin"),
+                                       "the placeholder")
+                for what, where in drops:
+                    w.drop(files[what], at=TARGETS[where])
+                w.click(VERIFY_SIGNATURE)
+                self.wait_for_sentence(colour, sentence, name, detail)
+
+    def test_keys_as_people_press_them(self):
+        content = b"holiday pictures\n" * 100
+        digest = hashlib.sha256(content).hexdigest()
+        other = hashlib.sha256(b"another file").hexdigest()
+        w = self.window
+        w.drop(w.write("pictures.tar", content), at=(300, 100))
+
+        def replace_on_a_busy_machine():
+            # Ctrl+A and the new digest all reach the program between two of
+            # its frames: a press and its release in one frame is not lost.
+            w.click(HASH_FIELD)
+            # (xdotool types in order only with a pause between keys.)
+            w.all_between_two_frames(lambda: (w.x.xdotool("key", "ctrl+a"),
+                                              w.x.xdotool("type", "--delay", "10", digest)))
+            w.click(VERIFY_HASH)
+
+        def paste_held_a_little():
+            # 0.4 s is under the X server's 0.66 s repeat delay: one paste.
+            w.copy_to_clipboard(digest)
+            w.click(HASH_FIELD)
+            w.press("ctrl+a")
+            w.press("ctrl+v", hold=0.4)
+            w.click(VERIFY_HASH)
+
+        def enter_in_the_field():
+            w.click(HASH_FIELD)
+            w.press("ctrl+a")
+            w.type(digest)
+            w.press("Return")
+
+        cases = [("Ctrl+A and a new digest between two frames", replace_on_a_busy_machine),
+                 ("Ctrl+V held for 0.4 s", paste_held_a_little),
+                 ("Enter in the digest field", enter_in_the_field)]
+        for name, act in cases:
+            with self.subTest(name):
+                # Another digest first, and a verdict on it.
+                w.click(HASH_FIELD)
+                w.press("ctrl+a")
+                w.type(other)
+                w.click(VERIFY_HASH)
+                w.wait_for_result("red", f"{name}: the other digest")
+                act()
+                w.wait_for_result("green", name)
+                # Off the field, so that the next case starts as a person's would.
+                w.click(BELOW_PANEL)
+
+    def test_enter_in_a_path_field_verifies(self):
+        files = self.signed_release()
+        w = self.window
+        w.click(SIGNATURE_TAB)
+        w.drop(files["key"], at=PUBLIC_KEY_FIELD)
+        w.drop(files["signature"], at=SIGNATURE_FIELD)
+        for field in (PUBLIC_KEY_FIELD, SIGNATURE_FIELD):
+            with self.subTest(field=field):
+                # The release chosen anew: its File selected line, no verdict.
+                w.drop(files["release"], at=ZONE)
+                self.wait_for_sentence("amber", "File selected: " + files["release"], "the release")
+                w.click(field)
+                w.press("Return")
+                self.wait_for_sentence("green", "Signature valid. File is authentic.", "Enter in a path field")
+
+    def test_smallest_window_keeps_the_icon_beside_the_text(self):
+        w = self.window
+        d = display.Display(w.x.name)
+        try:
+            hints = d.create_resource_object("window", w.wid).get_wm_normal_hints()
+        finally:
+            d.close()
+        self.assertEqual((hints.min_width, hints.min_height), (640, 420))
+        w.drop(w.write("report.pdf", b"%PDF-1.7\n" * 100), at=ZONE)
+        for width, height in ((1200, 800), (640, 420)):
+            with self.subTest(size=(width, height)):
+                w.x.xdotool("windowsize", str(w.wid), str(width), str(height))
+                w.wait_until(lambda c: (c.width, c.height) == (width, height), "the new size")
+                time.sleep(0.5)
+                # The icon turns: what moves between two pictures is the
+                # icon, and it all lies in the drop zone's right end, where
+                # no text is. The zone spans 8 px in from both sides, minus
+                # the scroll bar when the window scrolls.
+                first = w.capture()
+                time.sleep(0.4)
+                second = w.capture()
+                moved = [(x, y) for y in range(height) for x in range(width)
+                         if first.pixel(x, y) != second.pixel(x, y)]
+                self.assertGreater(len(moved), 200, "the icon did not turn")
+                xs = [x for x, _ in moved]
+                ys = [y for _, y in moved]
+                right = width - 8 - (14 if height < 800 else 0)
+                self.assertGreaterEqual(min(xs), right - 200)
+                self.assertLessEqual(max(xs), right)
+                self.assertGreaterEqual(min(ys), 29)
+                self.assertLessEqual(max(ys), 229)
+
+
+if __name__ == "__main__":
+    run_tests("--exe", "--source")

@@ -1,0 +1,153 @@
+"""The real program on a private X server, as the window tests drive it: it
+is started from a copy of its executable (so that the layout file it writes
+lands in the test's own folder), watched through its window's pixels, and
+driven with the pointer, the keyboard, the clipboard and XDND drops."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from layout import AMBER, BROWSE_BUTTON, BROWSE_GREEN, DETAIL_LINE, GREEN, RED, RESULT_LINE
+from xdnd_drag import drag_paths
+from xsession import XSession, program_copy
+
+
+class ProgramWindow:
+    """One run of the program on its own X server; close() ends both."""
+
+    def __init__(self, exe, source, failures_folder):
+        self.x = XSession()
+        self.folder = program_copy(exe)
+        self.files = tempfile.mkdtemp(prefix="quorvanta-window-")
+        self.failures_folder = failures_folder
+        self.clipboard = None
+        home = os.path.join(self.files, "home")
+        os.mkdir(home)
+        env = dict(self.x.env)
+        # The dialog's GTK writes its caches here, not into the tester's home.
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            env[name] = home
+        self.stderr = open(os.path.join(self.files, "stderr"), "w+")
+        # The program reads shaders/ and assets/ from its working directory.
+        self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=source, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.wid = self.x.wait_for_window("Quorvanta")
+        # The first frames build the font atlas; wait until the UI is there.
+        self.wait_until(lambda c: c.count_near(BROWSE_BUTTON, BROWSE_GREEN) > 1000, "the Browse button")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.clipboard is not None:
+            self.clipboard.kill()
+            self.clipboard.wait()
+        self.stderr.close()
+        self.x.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.files, ignore_errors=True)
+
+    # ---- looking ---------------------------------------------------------
+
+    def capture(self):
+        return self.x.capture(self.wid)
+
+    def wait_until(self, seen, what, timeout=15):
+        """The first capture for which seen(capture) holds; AssertionError
+        after timeout seconds, with the last capture kept for a look."""
+        deadline = time.monotonic() + timeout
+        while True:
+            capture = self.capture()
+            if seen(capture):
+                return capture
+            if time.monotonic() > deadline:
+                os.makedirs(self.failures_folder, exist_ok=True)
+                kept = os.path.join(self.failures_folder, f"{what.replace(' ', '_')[:60]}.ppm")
+                capture.write_ppm(kept)
+                raise AssertionError(f"timed out waiting for {what} (screenshot: {kept})")
+            time.sleep(0.2)
+
+    @staticmethod
+    def result_colour(capture):
+        """"green", "red" or "amber": the colour the result line is drawn in."""
+        counts = {name: capture.count_near(RESULT_LINE, rgb, 12)
+                  for name, rgb in (("green", GREEN), ("red", RED), ("amber", AMBER))}
+        shown = [name for name, n in counts.items() if n >= 30]
+        return shown[0] if len(shown) == 1 else None
+
+    @staticmethod
+    def _length(capture, region, drawn):
+        """The length in characters of the text drawn in region, its pixels
+        those for which drawn(pixel) holds: ImGui's default font advances 7
+        pixels a character, the last one's ink narrower than its cell."""
+        x0, y0, w, h = region
+        xs = [x for x in range(x0, x0 + w) for y in range(y0, y0 + h) if drawn(capture.pixel(x, y))]
+        return (max(xs) - min(xs) + 7) // 7 if xs else 0
+
+    @classmethod
+    def sentence_length(cls, capture, colour):
+        """The result line's length in characters."""
+        rgb = {"green": GREEN, "red": RED, "amber": AMBER}[colour]
+        return cls._length(capture, RESULT_LINE, lambda p: all(abs(a - b) <= 12 for a, b in zip(p, rgb)))
+
+    @classmethod
+    def detail_length(cls, capture):
+        """The length in characters of the line under it, drawn in white."""
+        return cls._length(capture, DETAIL_LINE, lambda p: min(p) > 200)
+
+    def wait_for_result(self, colour, what):
+        return self.wait_until(lambda c: self.result_colour(c) == colour, f"{what}: a {colour} result line")
+
+    # ---- acting ------------------------------------------------------------
+
+    def click(self, position):
+        self.x.click(self.wid, *position)
+
+    def type(self, text):
+        done = self.x.xdotool("type", "--delay", "40", text, timeout=60)
+        assert done.returncode == 0, done.stderr
+
+    def press(self, keys, hold=0.15):
+        """A key chord held for `hold` seconds."""
+        self.x.xdotool("keydown", keys)
+        time.sleep(hold)
+        self.x.xdotool("keyup", keys)
+        time.sleep(0.1)
+
+    def all_between_two_frames(self, act):
+        """Runs act while the program is stopped, so that every key it sends
+        waits for the same frame, as on a machine too busy to draw."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        try:
+            act()
+            # The server has sent the events once a round trip comes back.
+            self.x.xdotool("getmouselocation")
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
+
+    def drop(self, path, at=None):
+        """path dragged from a file manager and let go at window position
+        `at`, the window's middle without one."""
+        drag_paths(self.x.name, self.wid, [path], at=at)
+
+    def copy_to_clipboard(self, text):
+        """Puts text on the X clipboard, as copying it in another program does."""
+        self.clipboard = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.x.env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        self.clipboard.stdin.write(text.encode())
+        self.clipboard.stdin.close()
+        deadline = time.monotonic() + 10
+        while subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x.env, capture_output=True,
+                             timeout=10).stdout != text.encode():
+            assert time.monotonic() < deadline, "the clipboard never held the text"
+            time.sleep(0.1)
+
+    def write(self, name, content):
+        path = os.path.join(self.files, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
