@@ -43,8 +43,7 @@ struct VerificationOutput {
     // one line for each signer); for a checksum list, the line taken, then
     // the digest. When there is no verdict, why and what to do next: a file
     // that could not be read is named as given, with the reason the system
-    // gave. Lines are separated by '
-'.
+    // gave. Lines are separated by '\n'.
     std::string detail = {};
 };
 
