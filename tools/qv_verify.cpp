@@ -67,7 +67,12 @@ int report(const VerificationOutput& out, const char* const (&paths)[3]) {
         for (const char* path : paths) {
             if (path != nullptr) reason = asCommandsSayIt(reason, path);
         }
-        std::fprintf(stderr, "qv-verify: %s\n", reason.c_str());
+        // One line each, as a command says things on standard error.
+        size_t start = 0;
+        for (size_t end; (end = reason.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::fprintf(stderr, "qv-verify: %s\n", reason.substr(start, end - start).c_str());
+        }
+        std::fprintf(stderr, "qv-verify: %s\n", reason.substr(start).c_str());
     }
     return code;
 }

@@ -184,11 +184,12 @@ signer() {  # SIGFILE KEYFILE: "Key fingerprint ..., user ID: ..." from signers.
 }
 expect "sig, OpenPGP" "0 Signature valid. File is authentic.
 $(signer data-rsa.asc rsa.gpg)" 0 "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.asc" "$openpgp/rsa.gpg"
-# No verdict: the signer and what to do go to standard error.
+# No verdict: the signer and what to do go to standard error, a line each.
 expect "sig, OpenPGP revoked key" "12 Signed by a revoked key: its owner has withdrawn it." 12 \
     "$qv" sig "$fixtures/data.txt" "$openpgp/data-revoked.sig" "$openpgp/revoked.asc"
 expect_stderr "sig, OpenPGP revoked key" \
-    "qv-verify: $(signer data-revoked.sig revoked.asc); look for the publisher's current key and a signature made with it"
+    "qv-verify: $(signer data-revoked.sig revoked.asc)
+qv-verify: Look for the publisher's current key and a signature made with it."
 expect "sig, OpenPGP by another key" \
     "8 Signed by another key ($(signer data-rsa.sig rsa.asc | sed 's/^Key f/f/; s/, user ID: .*//')). Choose that signer's public key." 8 \
     "$qv" sig "$fixtures/data.txt" "$openpgp/data-rsa.sig" "$openpgp/ed25519.asc"

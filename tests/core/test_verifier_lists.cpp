@@ -101,7 +101,7 @@ TEST(VerifyList, TheLineForTheFileDecidesAndOnlyAComparisonReadsTheFile) {
         {a, "sha3.list", VerificationStatus::HashTextInvalid, "Unknown hash algorithm", "Line 1 of sha3.list"},
         // A line found for a file that cannot be read.
         {dir.file("missing/a.iso"), "SHA256SUMS", VerificationStatus::FileError, "Failed to read file.",
-         "Line 2 of SHA256SUMS: SHA-256"},
+         "Line 2 of SHA256SUMS: SHA-256\n" + dir.file("missing/a.iso") + ": No such file"},
         {dir.path() + "/", "SHA256SUMS", VerificationStatus::FileError, "Failed to read file.", ""},
     };
     // Names as coreutils escapes them in the list (the last two Windows does not allow).

@@ -30,9 +30,10 @@ RESULT_LINE = (8, 617, 950, 20)
 # The line under it (text 641..652): the digest, the signer, or what to do.
 DETAIL_LINE = (8, 639, 1184, 15)
 BELOW_PANEL = (8, 613, 960, 180)
-# The File Information block's Name line: the result line, a spacing, the
-# separator and the block's title above it.
-NAME_LINE = (8, 666, 700, 17)
+# The File Information block's Name line: the result line and the line under
+# it (a selection says what to do next), the separator and the block's title
+# above it.
+NAME_LINE = (8, 685, 700, 17)
 # Under the digest field, where its messages stand ("This line is for ...").
 FIELD_MESSAGES = (8, 434, 1180, 40)
 # The icon's 200 x 200 square: the drop zone's right end.
