@@ -1,0 +1,103 @@
+// A child process for tests: a stand-in for the OpenPGP helper and a probe
+// of what a started child gets. Its first argument says what it does:
+//   echo           copies standard input to standard output until its end
+//   silent         reads nothing and writes nothing, for ever
+//   descriptors    writes its open descriptors (a space after each) and where
+//                  standard error leads, then ends (Linux only)
+//   never-answers  reads standard input to its end and never writes
+//   dies           reads a little of standard input, then ends with status 3
+//   garbage        reads a little of standard input, writes bytes that are no
+//                  answer, then reads on to the end
+//   answer-early   writes the bytes of its second argument (hexadecimal) at
+//                  once, then ends without reading anything
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <dirent.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void sleepForEver() {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void readToEnd() {
+    char buffer[65536];
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "echo") {
+        // What came, at once: fread would wait for a whole buffer.
+        char buffer[65536];
+        for (;;) {
+#ifdef _WIN32
+            const int n = _read(0, buffer, sizeof buffer);
+#else
+            const ssize_t n = read(0, buffer, sizeof buffer);
+#endif
+            if (n <= 0) return 0;
+            std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
+            std::fflush(stdout);
+        }
+    }
+    if (mode == "silent") sleepForEver();
+    if (mode == "never-answers") {
+        readToEnd();
+        sleepForEver();
+    }
+    if (mode == "dies" || mode == "garbage") {
+        char head[16];
+        if (std::fread(head, 1, sizeof head, stdin) != sizeof head) return 2;
+        if (mode == "dies") return 3;
+        std::fputs("this is no answer at all\n", stdout);
+        std::fflush(stdout);
+        readToEnd();
+        return 0;
+    }
+    if (mode == "answer-early" && argc > 2) {
+        const char* hex = argv[2];
+        for (size_t i = 0; hex[i] != '\0' && hex[i + 1] != '\0'; i += 2) {
+            unsigned value = 0;
+            if (std::sscanf(hex + i, "%2x", &value) != 1) return 2;
+            std::fputc(static_cast<int>(value), stdout);
+        }
+        std::fflush(stdout);
+        return 0;
+    }
+#ifndef _WIN32
+    if (mode == "descriptors") {
+        DIR* folder = opendir("/proc/self/fd");
+        if (folder == nullptr) return 2;
+        const int own = dirfd(folder);
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+            std::printf("%s ", entry->d_name);
+        }
+        closedir(folder);
+        char target[256] = {0};
+        const ssize_t n = readlink("/proc/self/fd/2", target, sizeof target - 1);
+        std::printf("\n%s\n", n > 0 ? target : "?");
+        return 0;
+    }
+#endif
+    return 2;
+}
