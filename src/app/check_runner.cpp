@@ -28,6 +28,7 @@ public:
     explicit FrameProgress(ProgressFrames& frames) : frames_(frames), started_(Clock::now()) {}
 
     bool reading(uint64_t done, uint64_t total) override {
+        gActivity.checking = false;
         gActivity.done = done;
         gActivity.total = total;
         const Clock::time_point now = Clock::now();
@@ -43,6 +44,15 @@ public:
         gActivity.verifying = true;
         const Clock::time_point now = Clock::now();
         if (gActivity.shown || now - started_ >= kShowAfter || gActivity.total >= kLongOneShotBytes) draw(now);
+        return !gCancelRequested;
+    }
+
+    // The OpenPGP helper at work on keys and signatures, before the data or
+    // after it: drawn at the reading's pace, with Cancel, which kills it.
+    bool checking() override {
+        gActivity.checking = true;
+        const Clock::time_point now = Clock::now();
+        if (now - started_ >= kShowAfter && now - lastFrame_ >= kFrameEvery) draw(now);
         return !gCancelRequested;
     }
 

@@ -27,6 +27,8 @@ struct CheckActivity {
     bool shown = false;
     // Reading is over and OpenSSL's one call, which cannot report, is next.
     bool verifying = false;
+    // The OpenPGP helper checks keys and signatures: it can be cancelled.
+    bool checking = false;
     uint64_t done = 0;
     uint64_t total = 0;
     double seconds = 0;  // since the check started

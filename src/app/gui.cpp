@@ -328,12 +328,15 @@ std::string durationText(double seconds) {
 
 // Where the result line stands while a check runs: the bar with the bytes
 // read of the file's size, the rate and the time left, and Cancel; or, for
-// OpenSSL's one call over the whole file, which cannot report, its state.
+// OpenSSL's one call over the whole file, which cannot report, its state;
+// or the OpenPGP helper's work on keys and signatures, which Cancel ends.
 // Sizes in the File Information block's unit.
 void drawCheckProgress(const CheckActivity& check) {
     constexpr double kMB = 1048576.0;
     if (check.verifying) {
         ImGui::TextColored(kResultAmber, "Verifying...");
+    } else if (check.checking) {
+        ImGui::TextColored(kResultAmber, "Checking the signatures...");
     } else {
         const float fraction =
             check.total > 0 ? static_cast<float>(static_cast<double>(check.done) / static_cast<double>(check.total))

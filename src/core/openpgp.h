@@ -1,8 +1,8 @@
 #pragma once
-// OpenPGP public keys and detached signatures, recognised from their content
-// and checked by librnp. Keys and signatures come from memory; the signed
-// data comes through a DataSource that the engine reads. Nothing is written:
-// no keyring, no file, and nothing on standard error.
+// OpenPGP public keys and detached signatures: recognised from their content
+// here, checked by librnp in the helper program quorvanta-openpgp, which
+// answers with a Result (see openpgp_exchange.h). Nothing is written: no
+// keyring, no file.
 
 #include <cstddef>
 #include <string>
@@ -26,21 +26,6 @@ bool looksLikeKey(const std::vector<unsigned char>& bytes);
 // readSignature) to find out.
 bool looksLikeSignature(const std::vector<unsigned char>& bytes);
 
-// Whether the bytes are detached signatures that the library reads whole,
-// without any data: for telling a signature of another kind from raw bytes.
-Read readSignature(const std::vector<unsigned char>& bytes);
-
-// The signed data, read by the caller's own reader.
-class DataSource {
-public:
-    // Up to length bytes into buffer, their count in got: 0 at the end.
-    // False when the data cannot be read (or its reading was stopped).
-    virtual bool read(unsigned char* buffer, size_t length, size_t& got) = 0;
-
-protected:
-    ~DataSource() = default;
-};
-
 enum class Outcome {
     Valid,             // a signature by a key of the key file holds, and none by such a key fails
     Invalid,           // a signature by a key of the key file does not hold over these bytes
@@ -52,6 +37,10 @@ enum class Outcome {
     Damaged,           // the signature file is not whole
     KeyUnusable,       // the key file holds no key that loads
     Failed,            // the library or the data's reading failed
+    // More than real files hold (see the caps in the helper): nothing was checked.
+    TooManySignatures,  // in the signature file
+    TooManyKeys,        // in the key file
+    TooManyUserIds,     // on one key of the key file
 };
 
 struct Result {
@@ -66,8 +55,5 @@ struct Result {
     // For HashRefused: the hash's name as the library gives it ("SHA1").
     std::string hash;
 };
-
-Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
-              DataSource& data);
 
 }  // namespace OpenPgp

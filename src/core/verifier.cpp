@@ -8,6 +8,7 @@
 #include "hash_text.h"
 #include "minisign.h"
 #include "openpgp.h"
+#include "openpgp_helper.h"
 #include "owned.h"
 #include "piece_relay.h"
 
@@ -47,6 +48,12 @@ const char* const kOpenPgpDamaged = "Signature file is damaged: not a whole Open
 const char* const kKeyExpired = "Signed by an expired key: it had expired when the signature was made.";
 const char* const kKeyRevoked = "Signed by a revoked key: its owner has withdrawn it.";
 const char* const kSignatureExpired = "Signature has expired: its signer set a date after which it does not hold.";
+const char* const kTooManySignatures =
+    "Signature file holds more than 100 signatures, more than real ones do. Nothing was checked.";
+const char* const kTooManyKeys = "Key file holds more than 250 keys, more than real ones do. Nothing was checked.";
+const char* const kTooManyUserIds =
+    "A key in the key file has more than 100 user IDs, more than real keys do. Nothing was checked.";
+const char* const kCheckerFailed = "The OpenPGP checker quorvanta-openpgp could not run or gave no answer.";
 
 // The sentences that name something. The key that made the signature, as
 // its kind names keys: "key number …", "fingerprint …" or "key ID …".
@@ -101,6 +108,11 @@ public:
     // Once, before the call that takes the whole file at once.
     bool verifying() {
         if (progress_ != nullptr && !stopped_ && !progress_->verifying()) stopped_ = true;
+        return !stopped_;
+    }
+    // While the OpenPGP helper works on keys and signatures.
+    bool checking() {
+        if (progress_ != nullptr && !stopped_ && !progress_->checking()) stopped_ = true;
         return !stopped_;
     }
     // A stop was asked for: whatever failed after it, the answer is Cancelled.
@@ -444,41 +456,6 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     return out;
 }
 
-// The data file as the OpenPGP library reads it, on the relay's second
-// thread: the pieces the engine read, cut to the lengths the library asks
-// for. Whether the library took the file to its end is kept for the engine.
-class RelaySource : public OpenPgp::DataSource {
-public:
-    explicit RelaySource(PieceRelay& relay) : relay_(relay) {}
-
-    bool read(unsigned char* buffer, size_t length, size_t& got) override {
-        got = 0;
-        if (length == 0 || ended_) return true;
-        if (offset_ == length_) {
-            offset_ = length_ = 0;
-            if (!relay_.take(piece_, length_)) {
-                // Closed: at the file's end, or because its reading failed.
-                if (!relay_.reachedEnd()) return false;
-                ended_ = true;
-                return true;
-            }
-        }
-        got = std::min(length, length_ - offset_);
-        std::memcpy(buffer, piece_ + offset_, got);
-        offset_ += got;
-        return true;
-    }
-
-    bool readWhole() const { return ended_; }
-
-private:
-    PieceRelay& relay_;
-    const unsigned char* piece_ = nullptr;
-    size_t length_ = 0;
-    size_t offset_ = 0;
-    bool ended_ = false;
-};
-
 // The signer line for an OpenPGP verdict: the key that made the signature,
 // and the user ID its owner bound to it.
 std::string openPgpSigner(const OpenPgp::Result& result) {
@@ -487,9 +464,32 @@ std::string openPgpSigner(const OpenPgp::Result& result) {
     return line;
 }
 
-// An OpenPGP signature file with an OpenPGP key file. The library reads the
-// keys and signatures from memory and the data through RelaySource; the
-// verdict stands only when the whole, unchanged file was read.
+// The data file handed to the OpenPGP helper in pieces as it is read, the
+// watch's turns coming between pieces and while the helper is busy. Refused:
+// the helper answered before the data's end, and takes no more.
+StreamOutcome sendFile(OpenPgp::Helper& helper, platform::InputFile& file, uint64_t limit, Watch& watch,
+                       OpenPgp::Helper::Step& step) {
+    if (!watch.start()) return StreamOutcome::Cancelled;
+    std::vector<unsigned char> piece(PieceRelay::kPieceSize);
+    const OpenPgp::Helper::Turn turn = [&watch]() { return watch.stillWanted(); };
+    uint64_t total = 0;
+    for (;;) {
+        const long long n = file.readPiece(piece.data(), piece.size(), watch.readWait());
+        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
+        if (n < 0) return StreamOutcome::ReadError;
+        total += static_cast<uint64_t>(n);
+        if (total > limit) return StreamOutcome::TooLong;
+        if (n > 0) step = helper.send(piece.data(), static_cast<size_t>(n), turn);
+        if (step == OpenPgp::Helper::Step::Stopped) return StreamOutcome::Cancelled;
+        if (step != OpenPgp::Helper::Step::WantsData) return StreamOutcome::Refused;
+        if (static_cast<size_t>(n) < piece.size()) return StreamOutcome::Done;
+        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
+    }
+}
+
+// An OpenPGP signature file with an OpenPGP key file, checked by the helper
+// program: it gets the keys and signatures, then the data as the engine reads
+// it; the verdict stands only when the whole, unchanged file was read.
 VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<unsigned char>& keyText,
                                 const std::vector<unsigned char>& signature, const std::string& path,
                                 Verifier::Progress* progress) {
@@ -502,27 +502,25 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     if (!file.state(before) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
-    // The library checks on the relay's second thread, while the engine
-    // reads the data on this one.
+    // The helper reads and checks the keys first, and asks for the data only
+    // then; the file is read while it hashes what came before.
     Watch watch(progress, size);
-    OpenPgp::Result result;
-    bool readWhole = false;
-    PieceRelay relay([&keyText, &signature, &result, &readWhole](PieceRelay& self) {
-        RelaySource source(self);
-        result = OpenPgp::verify(keyText, signature, source);
-        readWhole = source.readWhole();
-    });
-    if (!relay.started()) return {VerificationStatus::FileError, kReadFailed};
-    const StreamOutcome read = readPieces(relay, file, gSignedReadLimit, watch);
-    relay.finish();
-
-    // The keys are read before the data.
-    if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed};
-    // A read that failed or was stopped comes next: whatever the library
-    // made of the signatures then (none read, say) is about part of a file.
+    const OpenPgp::Helper::Turn checking = [&watch]() { return watch.checking(); };
+    OpenPgp::Helper helper;
+    OpenPgp::Helper::Step step = helper.begin({OpenPgp::Exchange::Ask::Verify, keyText, signature}, checking);
+    StreamOutcome read = StreamOutcome::Refused;
+    if (step == OpenPgp::Helper::Step::WantsData) {
+        read = sendFile(helper, file, gSignedReadLimit, watch, step);
+        if (read == StreamOutcome::Done) step = helper.finish(checking);
+    }
+    if (step == OpenPgp::Helper::Step::Stopped || watch.stopped()) {
+        return {VerificationStatus::Cancelled, kCancelled};
+    }
+    // A read that failed comes first: whatever the library made of the
+    // signatures then is about part of a file.
     switch (read) {
         case StreamOutcome::Done:
-        case StreamOutcome::Refused:  // the library had its answer, and read no further
+        case StreamOutcome::Refused:  // the helper had its answer, and read no further
             break;
         case StreamOutcome::Cancelled:
             return {VerificationStatus::Cancelled, kCancelled};
@@ -531,10 +529,25 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case StreamOutcome::ReadError:
             return {VerificationStatus::FileError, kReadFailed};
     }
-    if (result.outcome == OpenPgp::Outcome::Damaged) return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+    if (step != OpenPgp::Helper::Step::Answered) return {VerificationStatus::CheckerFailed, kCheckerFailed};
+    const OpenPgp::Result& result = helper.answer().result;
+    switch (result.outcome) {
+        case OpenPgp::Outcome::KeyUnusable:
+            return {VerificationStatus::CryptoError, kKeyLoadFailed};
+        case OpenPgp::Outcome::TooManySignatures:
+            return {VerificationStatus::TooMuchToCheck, kTooManySignatures};
+        case OpenPgp::Outcome::TooManyKeys:
+            return {VerificationStatus::TooMuchToCheck, kTooManyKeys};
+        case OpenPgp::Outcome::TooManyUserIds:
+            return {VerificationStatus::TooMuchToCheck, kTooManyUserIds};
+        case OpenPgp::Outcome::Damaged:
+            return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged};
+        default:
+            break;
+    }
     // A verdict stands only on the whole file, unchanged.
     if (result.outcome != OpenPgp::Outcome::AnotherKey) {
-        if (!readWhole) return {VerificationStatus::FileError, kReadFailed};
+        if (!helper.answer().readWhole) return {VerificationStatus::FileError, kReadFailed};
         if (changedSince(file, before)) return {VerificationStatus::FileChanged, kFileChanged};
     }
 
@@ -565,6 +578,9 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case OpenPgp::Outcome::Failed:
         case OpenPgp::Outcome::Damaged:
         case OpenPgp::Outcome::KeyUnusable:
+        case OpenPgp::Outcome::TooManySignatures:
+        case OpenPgp::Outcome::TooManyKeys:
+        case OpenPgp::Outcome::TooManyUserIds:
             return out;
     }
     out.detail = openPgpSigner(result);
@@ -649,10 +665,20 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     }
     if (!key) return {VerificationStatus::CryptoError, kKeyLoadFailed};
     // Raw signature bytes never read as a whole minisign or OpenPGP
-    // signature; one that does is not for a PEM key.
-    if (signatureKind == Minisign::Read::Done || OpenPgp::readSignature(signature) == OpenPgp::Read::Done) {
-        return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    // signature; one that does is not for a PEM key. Only bytes that start
+    // like an OpenPGP signature are given to the helper to read.
+    if (signatureKind == Minisign::Read::Done) return {VerificationStatus::KindsDiffer, kKindsDiffer};
+    Watch watch(progress, 0);
+    OpenPgp::Read openPgpKind = OpenPgp::Read::Other;
+    switch (OpenPgp::readSignature(signature, [&watch]() { return watch.checking(); }, openPgpKind)) {
+        case OpenPgp::Helper::Step::Answered:
+            break;
+        case OpenPgp::Helper::Step::Stopped:
+            return {VerificationStatus::Cancelled, kCancelled};
+        default:
+            return {VerificationStatus::CheckerFailed, kCheckerFailed};
     }
+    if (openPgpKind == OpenPgp::Read::Done) return {VerificationStatus::KindsDiffer, kKindsDiffer};
     return checkBytes(file, key.get(), signature, path, progress);
 }
 

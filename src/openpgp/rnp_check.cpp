@@ -1,6 +1,6 @@
-#include "openpgp.h"
+#include "rnp_check.h"
 
-#include "quiet_stderr.h"
+#include "packet_count.h"
 
 #include <rnp/rnp.h>
 #include <rnp/rnp_err.h>
@@ -37,35 +37,9 @@ using KeyHandle = std::unique_ptr<rnp_key_handle_st, KeyFree>;
 using SignatureHandle = std::unique_ptr<rnp_signature_handle_st, SignatureFree>;
 using Text = std::unique_ptr<char, BufferFree>;
 
-const char kArmoredKey[] = "-----BEGIN PGP PUBLIC KEY BLOCK-----";
-const char kArmoredSignature[] = "-----BEGIN PGP SIGNATURE-----";
-
-// The packet tag of the first packet, or -1 when the first byte is no
-// packet header at all. Old-format headers carry the tag in bits 5-2, new
-// ones in bits 5-0.
-int firstPacketTag(const std::vector<unsigned char>& bytes) {
-    if (bytes.empty() || (bytes[0] & 0x80) == 0) return -1;
-    if ((bytes[0] & 0x40) != 0) return bytes[0] & 0x3f;
-    return (bytes[0] >> 2) & 0x0f;
-}
-
-// Whether the text starts with the armor line, after any blank space: a
-// file saved from a web page may start with a line break.
-bool startsWithArmor(const std::vector<unsigned char>& bytes, const char* line) {
-    size_t at = 0;
-    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) {
-        ++at;
-    }
-    const size_t length = std::strlen(line);
-    return bytes.size() - at >= length && std::memcmp(bytes.data() + at, line, length) == 0;
-}
-
-constexpr int kPublicKeyTag = 6;
-constexpr int kSignatureTag = 2;
-
 // A new context with no keys. Nothing here loads or saves a keyring, so it
-// reads and writes no file; what the library logs, the callers keep off
-// standard error.
+// reads and writes no file; what the library logs goes to the helper's
+// standard error, which is the null device.
 Ffi newFfi() {
     rnp_ffi_t ffi = nullptr;
     if (rnp_ffi_create(&ffi, "GPG", "GPG") != RNP_SUCCESS) return nullptr;
@@ -279,37 +253,37 @@ OpenPgp::Result judge(rnp_ffi_t ffi, rnp_op_verify_signature_t signature) {
     return out;
 }
 
-}  // namespace
-
-namespace OpenPgp {
-
-bool looksLikeKey(const std::vector<unsigned char>& bytes) {
-    return startsWithArmor(bytes, kArmoredKey) || firstPacketTag(bytes) == kPublicKeyTag;
-}
-
-bool looksLikeSignature(const std::vector<unsigned char>& bytes) {
-    return startsWithArmor(bytes, kArmoredSignature) || firstPacketTag(bytes) == kSignatureTag;
-}
-
-Read readSignature(const std::vector<unsigned char>& bytes) {
-    if (!looksLikeSignature(bytes)) return Read::Other;
-    // The library logs every signature whose key it lacks: all of them here.
-    platform::QuietStderr quiet;
+// How many signatures the library reads in the file, checked against no key
+// and no data: it only parses them, which costs next to nothing.
+size_t signaturesIn(const std::vector<unsigned char>& bytes) {
     Ffi ffi = newFfi();
     Input signatures = memoryInput(bytes);
     NoData none;
     Input data = dataInput(none);
-    if (!ffi || !signatures || !data) return Read::Damaged;
+    if (!ffi || !signatures || !data) return 0;
     VerifyOp op = runVerify(ffi.get(), signatures, data);
-    return op && signatureCount(op.get()) > 0 ? Read::Done : Read::Damaged;
+    return op ? signatureCount(op.get()) : 0;
+}
+
+}  // namespace
+
+namespace OpenPgp {
+
+Read readSignature(const std::vector<unsigned char>& bytes) {
+    if (!looksLikeSignature(bytes)) return Read::Other;
+    return signaturesIn(bytes) > 0 ? Read::Done : Read::Damaged;
 }
 
 Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
               DataSource& data) {
-    // The library logs what it refuses (a key it lacks, a bad signature) on
-    // standard error, which is the program's own.
-    platform::QuietStderr quiet;
     Result result;
+    // The caps come before the library checks anything.
+    const KeyFileCount keysHeld = countKeys(keyFile);
+    if (keysHeld.keys > kMostKeys) result.outcome = Outcome::TooManyKeys;
+    else if (keysHeld.mostUserIds > kMostUserIds) result.outcome = Outcome::TooManyUserIds;
+    else if (signaturesIn(signatureFile) > kMostSignatures) result.outcome = Outcome::TooManySignatures;
+    if (result.outcome != Outcome::Failed) return result;
+
     Ffi ffi = newFfi();
     if (!ffi) return result;
 

@@ -60,4 +60,8 @@ private:
     ChildPipes* pipes_ = nullptr;  // owned
 };
 
+// For the child's own side: its standard input and output carry bytes, not
+// text whose line ends the C library would translate.
+void useBinaryStandardStreams();
+
 }  // namespace platform

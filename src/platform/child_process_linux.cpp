@@ -58,6 +58,8 @@ ChildProcess::~ChildProcess() { kill(); }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments) {
     kill();
+    // A program that is not there costs no fork.
+    if (::access(program.c_str(), X_OK) != 0) return false;
     // Everything the child needs is made before fork: between fork and exec
     // the child of a process with several threads may only make system calls.
     std::vector<std::string> texts;
@@ -223,5 +225,7 @@ void ChildProcess::kill() {
     }
     id_ = -1;
 }
+
+void useBinaryStandardStreams() {}  // no other kind here
 
 }  // namespace platform

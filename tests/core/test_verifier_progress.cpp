@@ -77,6 +77,13 @@ public:
 
     bool reading(uint64_t done, uint64_t total) override { return record({false, done, total}); }
     bool verifying() override { return record({true, 0, 0}); }
+    // The OpenPGP helper's turns are counted apart: their number depends on
+    // how fast the helper is.
+    bool checking() override {
+        ++checks;
+        return true;
+    }
+    int checks = 0;
 
 private:
     bool record(const Call& call) {
@@ -299,6 +306,7 @@ public:
         return goOn;
     }
     bool verifying() override { return true; }
+    bool checking() override { return true; }
 };
 
 TEST_F(EngineProgress, StalledReadGivesTurnsAndResumesOrIsCancelled) {
@@ -399,6 +407,7 @@ public:
     int turns = 0;
     bool reading(uint64_t done, uint64_t) override { return done > 0 || ++turns < 2; }
     bool verifying() override { return true; }
+    bool checking() override { return true; }
 };
 
 TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
@@ -427,6 +436,7 @@ public:
         return true;
     }
     bool verifying() override { return true; }
+    bool checking() override { return true; }
 
 private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

@@ -4,12 +4,16 @@
 //   silent         reads nothing and writes nothing, for ever
 //   descriptors    writes its open descriptors (a space after each) and where
 //                  standard error leads, then ends (Linux only)
-//   never-answers  reads standard input to its end and never writes
+//   never-answers  asks for the data as the OpenPGP helper does, reads
+//                  standard input to its end and never answers
+//   takes-nothing  asks for the data, then reads nothing, for ever
 //   dies           reads a little of standard input, then ends with status 3
 //   garbage        reads a little of standard input, writes bytes that are no
 //                  answer, then reads on to the end
 //   answer-early   writes the bytes of its second argument (hexadecimal) at
 //                  once, then ends without reading anything
+// Any other mode's second argument names a file it writes its process id
+// to first, so that a test can look for it after its owner has gone.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -45,6 +50,16 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc > 2 && mode != "answer-early") {
+        FILE* file = std::fopen(argv[2], "w");
+        if (file == nullptr) return 2;
+#ifdef _WIN32
+        std::fprintf(file, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+#else
+        std::fprintf(file, "%ld", static_cast<long>(getpid()));
+#endif
+        std::fclose(file);
+    }
     if (mode == "echo") {
         // What came, at once: fread would wait for a whole buffer.
         char buffer[65536];
@@ -60,8 +75,10 @@ int main(int argc, char** argv) {
         }
     }
     if (mode == "silent") sleepForEver();
-    if (mode == "never-answers") {
-        readToEnd();
+    if (mode == "never-answers" || mode == "takes-nothing") {
+        std::fputc('D', stdout);
+        std::fflush(stdout);
+        if (mode == "never-answers") readToEnd();
         sleepForEver();
     }
     if (mode == "dies" || mode == "garbage") {

@@ -1,7 +1,8 @@
-// The OpenPGP unit on its own: which files it takes for OpenPGP keys and
-// signatures, a data source that fails, and what the library leaves behind
-// (nothing on standard error, nothing in the home or working folder).
-#include "openpgp.h"
+// librnp's check in the helper's library: which files it takes for OpenPGP
+// keys and signatures, a data source that fails, what the library leaves
+// behind (nothing in the home or working folder; its standard error is the
+// helper's, the null device), and the caps.
+#include "rnp_check.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
 #define chdir _chdir
 #else
 #include <unistd.h>
@@ -114,9 +112,8 @@ TEST(OpenPgp, DataThatFailsToReadIsNeverValid) {
     }
 }
 
-// The library logs what it refuses; none of it reaches standard error, and
-// no file appears in the home folder or the working folder.
-TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
+// No file appears in the home folder or the working folder.
+TEST(OpenPgp, LeavesNothingOnDisk) {
     TempDir dir;
     const std::filesystem::path home = dir.file("home"), work = dir.file("work");
     std::filesystem::create_directories(home);
@@ -129,11 +126,6 @@ TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
     setenv("HOME", home.string().c_str(), 1);
 #endif
 
-    const std::string captured = dir.file("stderr.txt");
-    std::fflush(stderr);
-    const int original = dup(2);
-    ASSERT_GE(original, 0);
-    ASSERT_NE(std::freopen(captured.c_str(), "w", stderr), nullptr);
     const struct {
         const char* key;
         const char* signature;
@@ -149,17 +141,11 @@ TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
         EXPECT_EQ(OpenPgp::verify(fixture(c.key), fixture(c.signature), data).outcome, c.outcome) << c.signature;
     }
     EXPECT_EQ(OpenPgp::readSignature(fixture("openpgp/multi.sig")), OpenPgp::Read::Done);
-    std::fflush(stderr);
-    ASSERT_NE(dup2(original, 2), -1);
-    close(original);
 
 #ifndef _WIN32
     setenv("HOME", savedHome.c_str(), 1);
 #endif
     std::filesystem::current_path(before);
-    std::ifstream in(captured, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, "");
     EXPECT_TRUE(std::filesystem::is_empty(home));
     EXPECT_TRUE(std::filesystem::is_empty(work));
 }

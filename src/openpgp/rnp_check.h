@@ -1,0 +1,41 @@
+#pragma once
+// librnp's check of OpenPGP signatures, in the helper program only: keys and
+// signatures from memory, the signed data through a DataSource, and the work
+// bounded before the library's expensive part by caps on what a file holds.
+
+#include "openpgp.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace OpenPgp {
+
+// Real files hold a few dozen of each at most: Apache projects' KEYS files
+// some dozens of keys, Bitcoin Core's SHA256SUMS.asc a dozen or two
+// signatures, a well-used key a few dozen user IDs. A file past a cap is
+// refused whole, before the library checks anything in it, so that a crafted
+// file cannot keep the helper busy for minutes (a slow key's signature takes
+// a tenth of a second to check).
+constexpr size_t kMostSignatures = 100;
+constexpr size_t kMostKeys = 250;
+constexpr size_t kMostUserIds = 100;
+
+// The signed data, read by the caller's own reader.
+class DataSource {
+public:
+    // Up to length bytes into buffer, their count in got: 0 at the end.
+    // False when the data cannot be read (or its reading was stopped).
+    virtual bool read(unsigned char* buffer, size_t length, size_t& got) = 0;
+
+protected:
+    ~DataSource() = default;
+};
+
+// Whether the bytes are detached signatures that the library reads whole,
+// without any data: for telling a signature of another kind from raw bytes.
+Read readSignature(const std::vector<unsigned char>& bytes);
+
+Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
+              DataSource& data);
+
+}  // namespace OpenPgp
