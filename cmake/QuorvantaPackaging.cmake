@@ -1,6 +1,7 @@
 # Installed layout and the Debian package.
 #
-#   PREFIX/lib/quorvanta/{quorvanta, shaders/, assets/}   the program and what it reads
+#   PREFIX/lib/quorvanta/{quorvanta, quorvanta-openpgp, shaders/, assets/}
+#                                                         the program, its OpenPGP helper, what it reads
 #   PREFIX/bin/quorvanta                                  launcher for a terminal
 #   PREFIX/share/applications, metainfo, icons/hicolor    desktop integration
 #   PREFIX/share/man/man1/quorvanta.1.gz                  manual page
@@ -16,16 +17,19 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(QV_PROGRAM_SUBDIR lib/quorvanta)
 
-install(TARGETS quorvanta RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
+# The OpenPGP helper beside the program, which starts it from its own folder.
+install(TARGETS quorvanta quorvanta-openpgp RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
 # The compilers' version strings in .comment are of no use to anyone running
-# the program (Debian's own packages drop them too); cpack's strip keeps them.
-install(CODE "
-  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_SUBDIR}/$<TARGET_FILE_NAME:quorvanta>\"
-                  RESULT_VARIABLE qv_objcopy_status)
-  if(NOT qv_objcopy_status EQUAL 0)
-    message(FATAL_ERROR \"objcopy could not remove .comment from the installed program\")
-  endif()")
+# the programs (Debian's own packages drop them too); cpack's strip keeps them.
+foreach(qv_installed quorvanta quorvanta-openpgp)
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_SUBDIR}/$<TARGET_FILE_NAME:${qv_installed}>\"
+                    RESULT_VARIABLE qv_objcopy_status)
+    if(NOT qv_objcopy_status EQUAL 0)
+      message(FATAL_ERROR \"objcopy could not remove .comment from ${qv_installed}\")
+    endif()")
+endforeach()
 install(DIRECTORY shaders assets DESTINATION ${QV_PROGRAM_SUBDIR})
 install(PROGRAMS packaging/quorvanta-launcher.sh DESTINATION bin RENAME quorvanta)
 

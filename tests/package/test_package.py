@@ -189,6 +189,8 @@ class Package(unittest.TestCase):
     def test_layout(self):
         program = self.rooted(PROGRAM_DIR, "quorvanta")
         self.assertTrue(os.access(program, os.X_OK))
+        # The OpenPGP helper, which the program starts from its own folder.
+        self.assertTrue(os.access(self.rooted(PROGRAM_DIR, "quorvanta-openpgp"), os.X_OK))
         self.assertTrue(os.access(self.rooted("/usr/bin/quorvanta"), os.X_OK))
         for folder in ["shaders", "assets"]:
             with self.subTest(folder=folder):
@@ -241,9 +243,11 @@ class Package(unittest.TestCase):
         self.assertEqual(tags, {"hardening-no-bindnow", "binary-has-unneeded-section"})
 
     def test_programs_are_hardened(self):
-        # The installed program, and qv-verify, which the tests and the
+        # The installed program and its OpenPGP helper, which reads the key
+        # and signature files, and qv-verify, which the tests and the
         # benchmark run on untrusted fixtures too.
-        for program in [self.rooted(PROGRAM_DIR, "quorvanta"), os.path.join(BUILD, "qv-verify")]:
+        for program in [self.rooted(PROGRAM_DIR, "quorvanta"), self.rooted(PROGRAM_DIR, "quorvanta-openpgp"),
+                        os.path.join(BUILD, "qv-verify")]:
             with self.subTest(program=program):
                 self.assertEqual(missing_hardening(program), [])
 
@@ -267,7 +271,8 @@ class Package(unittest.TestCase):
     def test_programs_carry_the_flags_hardening_check_cannot_see(self):
         # Read from the unstripped programs the package was made from; the
         # packaged one has no debug information left.
-        for program in [os.path.join(BUILD, "quorvanta"), os.path.join(BUILD, "qv-verify")]:
+        for program in [os.path.join(BUILD, "quorvanta"), os.path.join(BUILD, "quorvanta-openpgp"),
+                        os.path.join(BUILD, "qv-verify")]:
             with self.subTest(program=program):
                 self.assertEqual(missing_producer_flags(program), [])
 
