@@ -19,14 +19,15 @@ bool isRegularFile(const std::string& path) {
     return fs::is_regular_file(p, ec) && !ec;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes) {
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes,
+              platform::ReadWait* wait) {
     platform::InputFile file;
     uint64_t size = 0;
     if (!file.open(path) || !file.size(size)) return false;
     // Refused here, before any allocation: on Linux memory is promised before
     // it exists, so a huge reservation would not fail but end the process later.
     if (size > maxBytes) return false;
-    return readToEnd(file, maxBytes, bytes);
+    return readToEnd(file, maxBytes, bytes, wait);
 }
 
 bool readToEnd(platform::InputFile& file, uint64_t maxBytes, std::vector<unsigned char>& bytes,

@@ -624,14 +624,19 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     if (!file.open(path) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
+    // The signature and key files wait as the data file does: a stalled
+    // read of either gives turns, and a stop ends it.
+    Watch smallFiles(progress, 0);
     std::vector<unsigned char> signature;
-    if (!FileUtils::readFile(signaturePath, signature, kSignatureFileLimit)) {
+    if (!FileUtils::readFile(signaturePath, signature, kSignatureFileLimit, smallFiles.readWait())) {
+        if (smallFiles.stopped()) return {VerificationStatus::Cancelled, kCancelled};
         return {VerificationStatus::FileError, kSignatureReadFailed};
     }
 
     // Real public keys are a few KB; anything else is refused before parsing.
     std::vector<unsigned char> keyText;
-    if (!FileUtils::readFile(publicKeyPath, keyText, kKeyFileLimit)) {
+    if (!FileUtils::readFile(publicKeyPath, keyText, kKeyFileLimit, smallFiles.readWait())) {
+        if (smallFiles.stopped()) return {VerificationStatus::Cancelled, kCancelled};
         return {VerificationStatus::FileError, kKeyOpenFailed};
     }
 

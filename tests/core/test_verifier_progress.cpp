@@ -424,6 +424,32 @@ TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
     EXPECT_LT(seconds, 10.0);
 }
 
+// The signature and key files wait like the data file: a stalled read of
+// either is stopped at the first turn.
+TEST_F(FuseStall, StalledSignatureOrKeyFileIsCancelled) {
+    const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+    const struct {
+        const char* which;
+        bool stalledSignature;
+    } cases[] = {{"signature", true}, {"key", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        if (!mount("honour", 4096, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
+        const std::string stalled = mountPoint() + "/slow.bin";
+        Canceller canceller;
+        const auto started = std::chrono::steady_clock::now();
+        const VerificationOutput out = Verifier::verifySignature(
+            fixtures + "data.txt", c.stalledSignature ? stalled : fixtures + "openpgp/data-rsa.sig",
+            c.stalledSignature ? fixtures + "openpgp/rsa.asc" : stalled, &canceller);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(out.status, VerificationStatus::Cancelled) << out.message;
+        EXPECT_GE(canceller.turns, 2);
+        EXPECT_LT(seconds, 10.0);
+        TearDown();
+        server_ = -1;
+    }
+}
+
 // The stalls the timer cannot reach, each with a server of its own.
 class FuseHeldStall : public FuseStall, public ::testing::WithParamInterface<const char*> {};
 
