@@ -23,7 +23,7 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64
               platform::ReadWait* wait) {
     platform::InputFile file;
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) return false;
+    if (!file.open(path, wait) || !file.size(size)) return false;
     // Refused here, before any allocation: on Linux memory is promised before
     // it exists, so a huge reservation would not fail but end the process later.
     if (size > maxBytes) return false;

@@ -44,8 +44,8 @@ bool isRegularFile(const std::string& path);
 // untouched. Only a regular file is read (see platform::InputFile::open). A
 // file whose size is over maxBytes is refused before anything is allocated
 // for it, and one that holds more than it reports is read to its end but no
-// further than maxBytes. With wait, a stalled read gives turns and can be
-// given up, as readToEnd's.
+// further than maxBytes. With wait, a stalled open or read gives turns and
+// can be given up, as InputFile's.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
               uint64_t maxBytes = UINT64_MAX, platform::ReadWait* wait = nullptr);
 

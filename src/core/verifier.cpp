@@ -125,6 +125,16 @@ private:
     bool stopped_ = false;
 };
 
+enum class Opened { Yes, Failed, Cancelled };
+
+// Opens the data file; an open that waits on its server (a stalled network or
+// FUSE file) gives turns like the reads, and a stop ends it.
+Opened openWatched(platform::InputFile& file, const std::string& path, Verifier::Progress* progress) {
+    Watch watch(progress, 0);
+    if (file.open(path, watch.readWait())) return Opened::Yes;
+    return watch.stopped() ? Opened::Cancelled : Opened::Failed;
+}
+
 enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
 
 // Reads the file into the relay's pieces, in order, once the work asks for
@@ -333,8 +343,16 @@ HashRead hashFile(const std::string& path, const std::string& digestName, Verifi
     ErrorQueueCleaner cleaner;
     // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
+    switch (openWatched(file, path, progress)) {
+        case Opened::Yes:
+            break;
+        case Opened::Cancelled:
+            return HashRead::Cancelled;
+        case Opened::Failed:
+            return HashRead::Failed;
+    }
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size) || size > kHashSizeLimit) return HashRead::Failed;
+    if (!file.size(size) || size > kHashSizeLimit) return HashRead::Failed;
     const EVP_MD* md = EVP_get_digestbyname(digestName.c_str());
     if (md == nullptr) return HashRead::Failed;
     unsigned char value[EVP_MAX_MD_SIZE];
@@ -620,12 +638,20 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     // Data file: opened once; every check is made on the open file, which is
     // the one then read, and none of its content is read yet.
     platform::InputFile file;
+    switch (openWatched(file, path, progress)) {
+        case Opened::Yes:
+            break;
+        case Opened::Cancelled:
+            return {VerificationStatus::Cancelled, kCancelled};
+        case Opened::Failed:
+            return {VerificationStatus::FileError, kReadFailed};
+    }
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
     // The signature and key files wait as the data file does: a stalled
-    // read of either gives turns, and a stop ends it.
+    // open or read of either gives turns, and a stop ends it.
     Watch smallFiles(progress, 0);
     std::vector<unsigned char> signature;
     if (!FileUtils::readFile(signaturePath, signature, kSignatureFileLimit, smallFiles.readWait())) {

@@ -424,23 +424,39 @@ TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
     EXPECT_LT(seconds, 10.0);
 }
 
-// The signature and key files wait like the data file: a stalled read of
-// either is stopped at the first turn.
-TEST_F(FuseStall, StalledSignatureOrKeyFileIsCancelled) {
+// Every file of a check waits like the data file's reads: a stalled read of
+// the signature or key file, and a stalled open of any of the files, is
+// stopped at the first turn.
+TEST_F(FuseStall, StalledOpenOrSmallFileReadIsCancelled) {
     const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+    enum class Stalled { DigestedFile, SignedFile, Signature, Key };
     const struct {
         const char* which;
-        bool stalledSignature;
-    } cases[] = {{"signature", true}, {"key", false}};
+        const char* mode;
+        Stalled stalled;
+    } cases[] = {
+        {"signature read", "honour", Stalled::Signature},
+        {"key read", "honour", Stalled::Key},
+        {"digested file opened", "open", Stalled::DigestedFile},
+        {"signed file opened", "open", Stalled::SignedFile},
+        {"signature opened", "open", Stalled::Signature},
+        {"key opened", "open", Stalled::Key},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.which);
-        if (!mount("honour", 4096, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
+        if (!mount(c.mode, 4096, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
         const std::string stalled = mountPoint() + "/slow.bin";
+        const auto either = [&](Stalled which, const std::string& otherwise) {
+            return c.stalled == which ? stalled : otherwise;
+        };
         Canceller canceller;
         const auto started = std::chrono::steady_clock::now();
-        const VerificationOutput out = Verifier::verifySignature(
-            fixtures + "data.txt", c.stalledSignature ? stalled : fixtures + "openpgp/data-rsa.sig",
-            c.stalledSignature ? fixtures + "openpgp/rsa.asc" : stalled, &canceller);
+        const VerificationOutput out =
+            c.stalled == Stalled::DigestedFile
+                ? Verifier::verifyHash(stalled, std::string(64, '0'), "SHA256", &canceller)
+                : Verifier::verifySignature(either(Stalled::SignedFile, fixtures + "data.txt"),
+                                            either(Stalled::Signature, fixtures + "openpgp/data-rsa.sig"),
+                                            either(Stalled::Key, fixtures + "openpgp/rsa.asc"), &canceller);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(out.status, VerificationStatus::Cancelled) << out.message;
         EXPECT_GE(canceller.turns, 2);
