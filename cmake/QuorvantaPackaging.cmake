@@ -6,6 +6,7 @@
 #   PREFIX/share/applications, metainfo, icons/hicolor    desktop integration
 #   PREFIX/share/man/man1/quorvanta.1.gz                  manual page
 #   PREFIX/share/doc/quorvanta/{copyright, changelog.gz}
+#   PREFIX/share/lintian/overrides/quorvanta             what lintian cannot see (the file says why)
 #
 # The program reads shaders/ and assets/ relative to its working directory,
 # so it and its data stay together in one folder and both ways of starting it
@@ -61,6 +62,7 @@ add_custom_command(
 add_custom_target(quorvanta_icon ALL DEPENDS ${QV_ICON_PNG})
 install(FILES ${QV_ICON_PNG} DESTINATION share/icons/hicolor/128x128/apps)
 install(FILES LICENSE DESTINATION share/doc/quorvanta RENAME copyright)
+install(FILES packaging/quorvanta.lintian-overrides DESTINATION share/lintian/overrides RENAME quorvanta)
 
 # The package's paths, named by the manual page and the maintainer script.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
