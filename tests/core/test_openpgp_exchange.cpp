@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -82,24 +83,36 @@ TEST(OpenPgpExchange, EveryFieldOfTheAnswerComesBackAsItWent) {
     }
 }
 
-// Stops when asked: at the first call of the kind named, or never.
+// Stops when asked: at the first call of the kind named, or never. Given
+// the file a stand-in writes its process id to, it stops only once that is
+// there (or after half a minute): a slow start (wine takes a second or
+// more) must not end the stand-in before it can be looked for.
 class StopAt : public Verifier::Progress {
 public:
     enum Kind { Reading, Checking, Never };
-    explicit StopAt(Kind kind) : kind_(kind) {}
+    explicit StopAt(Kind kind, std::string pidFile = "") : kind_(kind), pidFile_(std::move(pidFile)) {}
     bool reading(uint64_t, uint64_t) override {
         ++readings;
-        return kind_ != Reading || readings < 2;
+        return kind_ != Reading || readings < 2 || !running();
     }
     bool verifying() override { return true; }
     bool checking() override {
         ++checkings;
-        return kind_ != Checking;
+        return kind_ != Checking || !running();
     }
     int readings = 0, checkings = 0;
 
 private:
+    bool running() const {
+        if (pidFile_.empty() || std::chrono::steady_clock::now() - started_ > std::chrono::seconds(30)) return true;
+        long id = 0;
+        std::ifstream(pidFile_) >> id;
+        return id > 0;
+    }
+
     Kind kind_;
+    std::string pidFile_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 class StandInHelper : public ::testing::Test {
@@ -141,7 +154,7 @@ TEST_F(StandInHelper, AStopKillsAHelperThatWorks) {
         SCOPED_TRACE(c.mode);
         const std::string pidFile = dir.file(std::string(c.mode) + ".pid");
         Verifier::TestSeam::setOpenPgpHelper(kStandIn, {c.mode, pidFile});
-        StopAt progress(c.stop);
+        StopAt progress(c.stop, pidFile);
         const VerificationOutput out = Verifier::verifySignature(
             data, kFixtures + "openpgp/data-rsa.sig", kFixtures + "openpgp/rsa.asc", &progress);
         EXPECT_EQ(out.status, VerificationStatus::Cancelled) << out.message;

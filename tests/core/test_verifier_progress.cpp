@@ -75,7 +75,17 @@ public:
     int stopAt = -1;
     std::vector<Call> calls;
 
-    bool reading(uint64_t done, uint64_t total) override { return record({false, done, total}); }
+    bool reading(uint64_t done, uint64_t total) override {
+        // A turn that repeats the last count came while a read, or a write
+        // to the OpenPGP helper, waited (a loaded machine, a slow helper
+        // under wine): how many come depends on the machine, so they are
+        // counted apart and never stopped at.
+        if (!calls.empty() && !calls.back().verifying && calls.back().done == done) {
+            ++waits;
+            return true;
+        }
+        return record({false, done, total});
+    }
     bool verifying() override { return record({true, 0, 0}); }
     // The OpenPGP helper's turns are counted apart: their number depends on
     // how fast the helper is.
@@ -83,7 +93,7 @@ public:
         ++checks;
         return true;
     }
-    int checks = 0;
+    int checks = 0, waits = 0;
 
 private:
     bool record(const Call& call) {

@@ -10,7 +10,13 @@
 
 #include "child_process.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fstream>
+
+#include "temp_dir.h"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -43,7 +49,16 @@ std::string readAll(ChildProcess& child) {
     return text;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Whether the process by that id still runs.
+bool processExists(int64_t id) {
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return false;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+#else
 // Whether a process of ours by that id is still there (a zombie counts: it
 // was not reaped).
 bool processExists(int64_t id) { return id > 0 && ::kill(static_cast<pid_t>(id), 0) == 0; }
@@ -123,18 +138,6 @@ TEST(ChildProcess, AChildThatEndedIsClosedAndNoSignalEndsThisProcess) {
 #endif
 }
 
-#ifndef _WIN32
-TEST(ChildProcess, TheChildHasItsPipesAndTheNullDeviceAndNothingElse) {
-    // A descriptor of ours that exec would keep open.
-    const int inheritable = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(inheritable, 3);
-    ChildProcess child;
-    const bool started = child.start(kStandIn, {"descriptors"});
-    ::close(inheritable);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(readAll(child), "0 1 2 \n/dev/null\n");
-}
-
 TEST(ChildProcess, TheOwnerKillsAndReapsTheChild) {
     int64_t id = -1;
     {
@@ -151,6 +154,42 @@ TEST(ChildProcess, TheOwnerKillsAndReapsTheChild) {
     child.kill();
     EXPECT_EQ(child.id(), -1);
     EXPECT_FALSE(processExists(id));
+}
+
+#ifdef _WIN32
+TEST(ChildProcess, AParentThatDiesTakesItsChildAlong) {
+    // The stand-in as a parent that ends without ending its own child; it
+    // runs in a job of ours, so its child's job is one inside another, as
+    // for a program started by a launcher that uses jobs.
+    TempDir dir;
+    const std::string pidFile = dir.file("parent.pid");
+    ChildProcess parent;
+    ASSERT_TRUE(parent.start(kStandIn, {"parent", pidFile}));
+    EXPECT_EQ(readAll(parent), "");  // until it has ended
+    long id = 0;
+    std::ifstream(pidFile + ".child") >> id;
+    ASSERT_GT(id, 0) << "the parent started no child";
+    bool running = true;
+    for (int i = 0; i < 200 && running; ++i) {
+        running = processExists(id);
+        if (running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(running) << "the child outlived its parent";
+    if (running) {
+        HANDLE left = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id));
+        if (left != nullptr) ::TerminateProcess(left, 1), ::CloseHandle(left);
+    }
+}
+#else
+TEST(ChildProcess, TheChildHasItsPipesAndTheNullDeviceAndNothingElse) {
+    // A descriptor of ours that exec would keep open.
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 3);
+    ChildProcess child;
+    const bool started = child.start(kStandIn, {"descriptors"});
+    ::close(inheritable);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(readAll(child), "0 1 2 \n/dev/null\n");
 }
 
 TEST(ChildProcess, AParentThatDiesTakesItsChildAlong) {

@@ -12,6 +12,10 @@
 //                  answer, then reads on to the end
 //   answer-early   writes the bytes of its second argument (hexadecimal) at
 //                  once, then ends without reading anything
+//   parent         starts itself as a "silent" child through ChildProcess,
+//                  which writes its process id to the second argument with
+//                  ".child" added, and once it has, ends without ending the
+//                  child: a parent that dies (Windows only)
 // Any other mode's second argument names a file it writes its process id
 // to first, so that a test can look for it after its owner has gone.
 #include <chrono>
@@ -25,6 +29,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <fstream>
+
+#include "child_process.h"
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -100,7 +108,24 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
-#ifndef _WIN32
+#ifdef _WIN32
+    if (mode == "parent" && argc > 2) {
+        char self[MAX_PATH];
+        const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+        if (length == 0 || length >= sizeof self) return 2;
+        const std::string childPidFile = std::string(argv[2]) + ".child";
+        // Never destroyed: this process ends as if it crashed, owner and all.
+        auto* child = new platform::ChildProcess;
+        if (!child->start(self, {"silent", childPidFile})) return 2;
+        for (int i = 0; i < 600; ++i) {
+            long id = 0;
+            std::ifstream(childPidFile) >> id;
+            if (id > 0) std::_Exit(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 2;
+    }
+#else
     if (mode == "descriptors") {
         DIR* folder = opendir("/proc/self/fd");
         if (folder == nullptr) return 2;
