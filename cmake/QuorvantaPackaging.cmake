@@ -1,10 +1,12 @@
 # Installed layout and the Debian package.
 #
-#   PREFIX/lib/quorvanta/{quorvanta, shaders/, assets/}   the program and what it reads
+#   PREFIX/lib/quorvanta/{quorvanta, quorvanta-openpgp, shaders/, assets/}
+#                                                         the program, its OpenPGP helper, what it reads
 #   PREFIX/bin/quorvanta                                  launcher for a terminal
 #   PREFIX/share/applications, metainfo, icons/hicolor    desktop integration
 #   PREFIX/share/man/man1/quorvanta.1.gz                  manual page
 #   PREFIX/share/doc/quorvanta/{copyright, changelog.gz}
+#   PREFIX/share/lintian/overrides/quorvanta             what lintian cannot see (the file says why)
 #
 # The program reads shaders/ and assets/ relative to its working directory,
 # so it and its data stay together in one folder and both ways of starting it
@@ -16,16 +18,19 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(QV_PROGRAM_SUBDIR lib/quorvanta)
 
-install(TARGETS quorvanta RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
+# The OpenPGP helper beside the program, which starts it from its own folder.
+install(TARGETS quorvanta quorvanta-openpgp RUNTIME DESTINATION ${QV_PROGRAM_SUBDIR})
 # The compilers' version strings in .comment are of no use to anyone running
-# the program (Debian's own packages drop them too); cpack's strip keeps them.
-install(CODE "
-  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_SUBDIR}/$<TARGET_FILE_NAME:quorvanta>\"
-                  RESULT_VARIABLE qv_objcopy_status)
-  if(NOT qv_objcopy_status EQUAL 0)
-    message(FATAL_ERROR \"objcopy could not remove .comment from the installed program\")
-  endif()")
+# the programs (Debian's own packages drop them too); cpack's strip keeps them.
+foreach(qv_installed quorvanta quorvanta-openpgp)
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_PROGRAM_SUBDIR}/$<TARGET_FILE_NAME:${qv_installed}>\"
+                    RESULT_VARIABLE qv_objcopy_status)
+    if(NOT qv_objcopy_status EQUAL 0)
+      message(FATAL_ERROR \"objcopy could not remove .comment from ${qv_installed}\")
+    endif()")
+endforeach()
 install(DIRECTORY shaders assets DESTINATION ${QV_PROGRAM_SUBDIR})
 install(PROGRAMS packaging/quorvanta-launcher.sh DESTINATION bin RENAME quorvanta)
 
@@ -57,6 +62,7 @@ add_custom_command(
 add_custom_target(quorvanta_icon ALL DEPENDS ${QV_ICON_PNG})
 install(FILES ${QV_ICON_PNG} DESTINATION share/icons/hicolor/128x128/apps)
 install(FILES LICENSE DESTINATION share/doc/quorvanta RENAME copyright)
+install(FILES packaging/quorvanta.lintian-overrides DESTINATION share/lintian/overrides RENAME quorvanta)
 
 # The package's paths, named by the manual page and the maintainer script.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

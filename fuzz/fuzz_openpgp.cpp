@@ -1,5 +1,6 @@
-// The OpenPGP unit on arbitrary key and signature files, over a small data
-// file: what it recognises, and the library's reading of both through it.
+// The OpenPGP helper's own code, in process, on arbitrary key and signature
+// files over a small data file: the request as the engine sends it, served as
+// the helper serves it, and the answer read back as the engine reads it.
 //
 // Input layout (make_openpgp_seeds.sh writes seeds in it):
 //   2 bytes   key length, big-endian, then the key file's bytes
@@ -15,6 +16,10 @@
 // Valid, whatever the files hold.
 
 #include "openpgp.h"
+#include "openpgp_exchange.h"
+#include "serve.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,27 +43,62 @@ std::vector<unsigned char> take(const uint8_t*& data, size_t& size) {
     return bytes;
 }
 
-// The data in pieces as the library asks for them; with failAt set, the
-// read that reaches that offset fails.
-class Bytes : public OpenPgp::DataSource {
+// The helper's standard input, in memory: the request the engine would
+// send, then the data in frames; with cut set, the frames stop short of the
+// end, as when the engine's reading fails and it sends no more.
+class Request : public OpenPgp::Exchange::ByteSource {
 public:
-    Bytes(const std::vector<unsigned char>& bytes, size_t failAt) : bytes_(bytes), failAt_(failAt) {}
-    bool read(unsigned char* buffer, size_t length, size_t& got) override {
-        got = 0;
-        const size_t left = bytes_.size() - at_;
-        const size_t n = length < left ? length : left;
-        if (at_ + n >= failAt_) return false;
-        if (n > 0) std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        got = n;
+    Request(OpenPgp::Exchange::Ask ask, const std::vector<unsigned char>& key, const std::vector<unsigned char>& sig,
+            const std::vector<unsigned char>& data, bool cut) {
+        bytes_ = OpenPgp::Exchange::writeRequest({ask, key, sig});
+        const size_t whole = cut && !data.empty() ? data.size() - 1 : data.size();
+        for (size_t at = 0; at < whole; at += 4096) frame(data.data() + at, std::min<size_t>(4096, whole - at));
+        if (!cut) frame(nullptr, 0);
+    }
+    bool read(unsigned char* buffer, size_t length) override {
+        if (bytes_.size() - at_ < length) return false;
+        std::memcpy(buffer, bytes_.data() + at_, length);
+        at_ += length;
         return true;
     }
 
 private:
-    const std::vector<unsigned char>& bytes_;
-    size_t failAt_;
+    void frame(const unsigned char* piece, size_t length) {
+        unsigned char head[OpenPgp::Exchange::kFrameHeadBytes];
+        OpenPgp::Exchange::writeFrameHead(static_cast<uint32_t>(length), head);
+        bytes_.insert(bytes_.end(), head, head + sizeof head);
+        bytes_.insert(bytes_.end(), piece, piece + length);
+    }
+    std::vector<unsigned char> bytes_;
     size_t at_ = 0;
 };
+
+// The helper's standard output, kept.
+class Output : public OpenPgp::Exchange::ByteSink {
+public:
+    bool write(const unsigned char* bytes, size_t length) override {
+        out.insert(out.end(), bytes, bytes + length);
+        return true;
+    }
+    std::vector<unsigned char> out;
+};
+
+// The helper's work on one request, read back as the engine reads it: every
+// whole request gets exactly one answer, after at most one request for data.
+OpenPgp::Exchange::Answer served(Request& request) {
+    Output output;
+    check(OpenPgp::serve(request, output) == 0);
+    const std::vector<unsigned char>& out = output.out;
+    size_t at = !out.empty() && out[0] == OpenPgp::Exchange::kWantsData ? 1 : 0;
+    check(out.size() >= at + 1 + OpenPgp::Exchange::kFrameHeadBytes && out[at] == OpenPgp::Exchange::kAnswers);
+    at += 1;
+    check(OpenPgp::Exchange::readFrameHead(out.data() + at) == out.size() - at - OpenPgp::Exchange::kFrameHeadBytes);
+    OpenPgp::Exchange::Answer answer;
+    check(OpenPgp::Exchange::readAnswer(
+        std::vector<unsigned char>(out.begin() + static_cast<long>(at + OpenPgp::Exchange::kFrameHeadBytes), out.end()),
+        answer));
+    return answer;
+}
 
 bool startsWith(const std::string& text, size_t at, const std::string& prefix) {
     return text.compare(at, prefix.size(), prefix) == 0;
@@ -91,16 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<unsigned char> signatureFile = take(data, size);
     const std::vector<unsigned char> signed_(data, data + size);
 
-    const OpenPgp::Read read = OpenPgp::readSignature(signatureFile);
+    using OpenPgp::Exchange::Ask;
+    Request readIt(Ask::ReadSignature, {}, signatureFile, {}, false);
+    const OpenPgp::Read read = served(readIt).read;
     check((read == OpenPgp::Read::Other) == !startsLikeASignature(signatureFile));
     (void)OpenPgp::looksLikeKey(keyFile);
     (void)OpenPgp::unusableKind(keyFile);
     (void)OpenPgp::unusableKind(signatureFile);
 
-    Bytes whole(signed_, SIZE_MAX);
-    const OpenPgp::Result result = OpenPgp::verify(keyFile, signatureFile, whole);
+    Request whole(Ask::Verify, keyFile, signatureFile, signed_, false);
+    const OpenPgp::Exchange::Answer answer = served(whole);
+    const OpenPgp::Result& result = answer.result;
     if (result.outcome == OpenPgp::Outcome::Valid) {
         check(read == OpenPgp::Read::Done);
+        check(answer.readWhole);
         check(!result.signers.empty());
         for (size_t i = 0; i < result.signers.size(); ++i) {
             check(!result.signers[i].fingerprint.empty());
@@ -109,10 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       result.signers[j].subkeyFingerprint != result.signers[i].subkeyFingerprint);
             }
         }
-        // The same files, with the data's reading failing at its last byte
-        // (or at once, for empty data).
-        Bytes failing(signed_, signed_.empty() ? 0 : signed_.size() - 1);
-        check(OpenPgp::verify(keyFile, signatureFile, failing).outcome != OpenPgp::Outcome::Valid);
+        // The same files, with the data stopping short of its last byte (or
+        // of its end, for empty data).
+        Request cut(Ask::Verify, keyFile, signatureFile, signed_, true);
+        const OpenPgp::Exchange::Answer failing = served(cut);
+        check(failing.result.outcome != OpenPgp::Outcome::Valid || !failing.readWhole);
     }
     return 0;
 }

@@ -18,10 +18,10 @@
 // is refused exactly when OpenSSL cannot read it, and "valid" comes exactly
 // when OpenSSL says the signature verifies.
 //
-// A signature that reads whole as minisign's, signify's or OpenPGP's must
-// instead get the sentence that the kinds differ; a whole minisign key is
-// left to fuzz_minisign, and a key that starts like an OpenPGP key to
-// fuzz_openpgp.
+// A signature that reads whole as minisign's or signify's must instead get
+// the sentence that the kinds differ; a whole minisign key is left to
+// fuzz_minisign, and a key or a signature that starts like an OpenPGP one to
+// fuzz_openpgp (the engine would hand it to the helper program).
 //
 // OpenSSL is not instrumented, so its key decoders are invisible to the
 // fuzzer's coverage: an RSA key and a DSA key take the same path through the
@@ -169,9 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (Minisign::readPublicKey(keyFile, minisignKey) == Minisign::Read::Done) return -1;
     if (OpenPgp::looksLikeKey(keyFile)) return -1;
     const std::vector<unsigned char> signatureFile(sig.data, sig.data + sig.size);
+    // Bytes that start like an OpenPGP signature are read by the OpenPGP
+    // helper, a child process, which a fuzzer does not start; fuzz_openpgp
+    // runs the helper's reading of them in process.
+    if (OpenPgp::looksLikeSignature(signatureFile)) return -1;
     Minisign::Signature minisignSignature;
-    const bool otherKindSigned = Minisign::readSignature(signatureFile, minisignSignature) == Minisign::Read::Done ||
-                                 OpenPgp::readSignature(signatureFile) == OpenPgp::Read::Done;
+    const bool otherKindSigned = Minisign::readSignature(signatureFile, minisignSignature) == Minisign::Read::Done;
 
     const VerificationOutput out = Verifier::verifySignature(gDataPath, gSigPath, gKeyPath);
     ERR_clear_error();

@@ -2,7 +2,8 @@
 # Makes the Windows installer from a staged program folder, with wixl.
 # Usage: packaging/make-msi.sh BUILD STAGE VERSION OUTPUT
 #   BUILD    the Windows build tree (its quorvanta.wxs and resources/quorvanta.ico)
-#   STAGE    folder holding quorvanta.exe, shaders/ and assets/
+#   STAGE    folder holding quorvanta.exe, quorvanta-openpgp.exe, shaders/ and
+#            assets/
 #   VERSION  the product version (scripts/build-windows.sh gives the project's;
 #            the installer test gives a newer one to check upgrades)
 # Every build gets a product code of its own, so that a rebuilt installer of

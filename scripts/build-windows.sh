@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds quorvanta.exe for 64-bit Windows with Debian's mingw-w64 toolchain
-# and packs it, stripped, with shaders/ and assets/ twice: into
+# Builds quorvanta.exe and its OpenPGP helper quorvanta-openpgp.exe for 64-bit
+# Windows with Debian's mingw-w64 toolchain and packs them, stripped, side by
+# side (the program starts the helper from its own folder) with shaders/ and
+# assets/ twice: into
 # quorvanta-<version>-windows-x64.zip and into the installer
 # quorvanta-<version>-windows-x64.msi (packaging/make-msi.sh).
 # Usage: scripts/build-windows.sh [build folder, default build-windows]
@@ -25,7 +27,9 @@ stage="$build/package/$name"
 rm -rf "$build/package" "$build/$name.zip" "$build/$name.msi"
 mkdir -p "$stage"
 # The build tree keeps the symbols for debugging; users get the program without.
-x86_64-w64-mingw32-strip -o "$stage/quorvanta.exe" "$build/quorvanta.exe"
+for exe in quorvanta.exe quorvanta-openpgp.exe; do
+  x86_64-w64-mingw32-strip -o "$stage/$exe" "$build/$exe"
+done
 cp -r "$root/shaders" "$root/assets" "$stage/"
 (cd "$build/package" && zip -qr -X "../$name.zip" "$name")
 

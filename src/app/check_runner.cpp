@@ -28,10 +28,10 @@ public:
     explicit FrameProgress(ProgressFrames& frames) : frames_(frames), started_(Clock::now()) {}
 
     bool reading(uint64_t done, uint64_t total) override {
+        gActivity.checking = false;
         gActivity.done = done;
         gActivity.total = total;
-        const Clock::time_point now = Clock::now();
-        if (now - started_ >= kShowAfter && now - lastFrame_ >= kFrameEvery) draw(now);
+        turn();
         return !gCancelRequested;
     }
 
@@ -46,17 +46,37 @@ public:
         return !gCancelRequested;
     }
 
+    // The OpenPGP helper at work on keys and signatures, before the data or
+    // after it: drawn at the reading's pace, with Cancel, which kills it.
+    bool checking() override {
+        gActivity.checking = true;
+        turn();
+        return !gCancelRequested;
+    }
+
 private:
+    // A frame when one is due; otherwise the events alone, at the same pace.
+    void turn() {
+        const Clock::time_point now = Clock::now();
+        if (now - started_ >= kShowAfter && now - lastFrame_ >= kFrameEvery) {
+            draw(now);
+        } else if (now - lastEvents_ >= kFrameEvery) {
+            frames_.takeEvents();
+            lastEvents_ = now;
+        }
+    }
+
     void draw(Clock::time_point now) {
         gActivity.shown = true;
         gActivity.seconds = std::chrono::duration<double>(now - started_).count();
         frames_.drawProgressFrame();
-        lastFrame_ = Clock::now();
+        lastFrame_ = lastEvents_ = Clock::now();
     }
 
     ProgressFrames& frames_;
     Clock::time_point started_;
     Clock::time_point lastFrame_;
+    Clock::time_point lastEvents_;
 };
 
 }  // namespace

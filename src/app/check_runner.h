@@ -27,6 +27,8 @@ struct CheckActivity {
     bool shown = false;
     // Reading is over and OpenSSL's one call, which cannot report, is next.
     bool verifying = false;
+    // The OpenPGP helper checks keys and signatures: it can be cancelled.
+    bool checking = false;
     uint64_t done = 0;
     uint64_t total = 0;
     double seconds = 0;  // since the check started
@@ -37,16 +39,20 @@ const CheckActivity& checkActivity();
 // turn. Nothing happens when no check runs.
 void cancelCheck();
 
-// The frame loop's part: one whole frame, its events handled as during a check.
+// The frame loop's part: one whole frame, its events handled as during a
+// check; and, between the frames, the events alone, so that an Escape or a
+// close request made before the first frame (or between two) reaches the
+// check at its next turn rather than waiting for its end.
 class ProgressFrames {
 public:
     virtual void drawProgressFrame() = 0;
+    virtual void takeEvents() = 0;
 
 protected:
     ~ProgressFrames() = default;
 };
 
 // Runs the check asked for, if any, drawing progress frames through frames
-// from a quarter of a second on, about fifteen a second; then applies its
-// outcome and forgets it.
+// from a quarter of a second on, about fifteen a second, and taking the
+// events at every turn in between; then applies its outcome and forgets it.
 void runRequestedCheck(ProgressFrames& frames);

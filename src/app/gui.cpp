@@ -416,11 +416,18 @@ std::string durationText(double seconds) {
 // Where the result line stands while a check runs: the bar with the bytes
 // read of the file's size, the rate and the time left, and Cancel; or, for
 // OpenSSL's one call over the whole file, which cannot report and cannot be
-// stopped, "Verifying..." alone: a Cancel there would do nothing. Sizes as
+// stopped, "Verifying..." alone: a Cancel there would do nothing; or the
+// OpenPGP checker's work on keys and signatures, which Cancel ends. Sizes as
 // the File Information block gives them.
 void drawCheckProgress(const CheckActivity& check) {
     if (check.verifying) {
         ImGui::TextColored(kResultAmber, "Verifying...");
+        return;
+    }
+    if (check.checking) {
+        ImGui::TextColored(kResultAmber, "Checking the signatures...");
+        ImGui::SameLine(0, -1);
+        if (ImGui::Button("Cancel", ImVec2(100, 0))) cancelCheck();
         return;
     }
     const float fraction =

@@ -89,9 +89,13 @@ void handleEventDuringCheck(const SDL_Event& event, bool& quit) {
     }
 }
 
-void endOfCheck(bool& quit) {
+void takeEventsDuringCheck(bool& quit) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+}
+
+void endOfCheck(bool& quit) {
+    takeEventsDuringCheck(quit);
     gIgnoreHeldButtons = true;
 }
 
@@ -233,10 +237,10 @@ struct FrameLoop : ProgressFrames {
     }
 
     void drawProgressFrame() override {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handleEventDuringCheck(event, quit);
+        takeEventsDuringCheck(quit);
         present();
     }
+    void takeEvents() override { takeEventsDuringCheck(quit); }
 };
 
 }  // namespace

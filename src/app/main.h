@@ -20,6 +20,10 @@ void handleEvent(const SDL_Event& event, bool& quit);
 // Drops, typing, other keys and the wheel are dropped.
 void handleEventDuringCheck(const SDL_Event& event, bool& quit);
 
+// Every event waiting, handled as above: at each turn of a check, with or
+// without a progress frame.
+void takeEventsDuringCheck(bool& quit);
+
 // After a check: the events made during it are handled as above, and a mouse
 // button still held from it is taken as up until it is let go.
 void endOfCheck(bool& quit);

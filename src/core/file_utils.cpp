@@ -20,22 +20,23 @@ bool isRegularFile(const std::string& path) {
     return fs::is_regular_file(p, ec) && !ec;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes, std::string* why) {
-    return readFileWithin(path, bytes, maxBytes, why) == ReadResult::Done;
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes, std::string* why,
+              platform::ReadWait* wait) {
+    return readFileWithin(path, bytes, maxBytes, why, wait) == ReadResult::Done;
 }
 
 ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes,
-                          std::string* why) {
+                          std::string* why, platform::ReadWait* wait) {
     platform::InputFile file;
-    if (!file.open(path)) {
+    if (!file.open(path, wait)) {
         if (why != nullptr) *why = faultText(file.failure());
         return ReadResult::Failed;
     }
-    return readOpenFile(file, bytes, maxBytes, why);
+    return readOpenFile(file, bytes, maxBytes, why, wait);
 }
 
 ReadResult readOpenFile(platform::InputFile& file, std::vector<unsigned char>& bytes, uint64_t maxBytes,
-                        std::string* why) {
+                        std::string* why, platform::ReadWait* wait) {
     const auto fail = [why](ReadResult result, const std::string& reason) {
         if (why != nullptr) *why = reason;
         return result;
@@ -46,8 +47,9 @@ ReadResult readOpenFile(platform::InputFile& file, std::vector<unsigned char>& b
     // it exists, so a huge reservation would not fail but end the process later.
     const std::string tooLarge = "Larger than " + sizeText(maxBytes);
     if (size > maxBytes) return fail(ReadResult::TooLarge, tooLarge);
-    if (!readToEnd(file, maxBytes, bytes)) {
-        // No read failed: more bytes came than the limit, a file that grew.
+    if (!readToEnd(file, maxBytes, bytes, wait)) {
+        // No read failed: it was given up, or more bytes came than the limit,
+        // a file that grew. A caller that gave it up knows that already.
         return fail(ReadResult::Failed,
                     file.failure().fault == platform::FileFault::None ? tooLarge : faultText(file.failure()));
     }

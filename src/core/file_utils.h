@@ -45,26 +45,27 @@ bool isRegularFile(const std::string& path);
 // untouched. Only a regular file is read (see platform::InputFile::open). A
 // file whose size is over maxBytes is refused before anything is allocated
 // for it, and one that holds more than it reports is read to its end but no
-// further than maxBytes.
+// further than maxBytes. With wait, a stalled open or read gives turns and
+// can be given up, as InputFile's.
 // When why is given, a failure puts there why, in the words the program
 // shows after the path ("No such file", "Larger than 1.00 MiB").
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes,
-              uint64_t maxBytes = UINT64_MAX, std::string* why = nullptr);
+              uint64_t maxBytes = UINT64_MAX, std::string* why = nullptr, platform::ReadWait* wait = nullptr);
 
 // Why readFileWithin gave no content.
 enum class ReadResult {
     Done,
-    Failed,    // no regular file, or a read that failed or brought more than maxBytes
+    Failed,    // no regular file, or a read that failed, was given up or brought more than maxBytes
     TooLarge,  // the file's size is over maxBytes: refused before any byte was read
 };
 
 // readFile, telling a file too large from one that could not be read, for
 // the callers that say which it was.
 ReadResult readFileWithin(const std::string& path, std::vector<unsigned char>& bytes, uint64_t maxBytes,
-                          std::string* why = nullptr);
+                          std::string* why = nullptr, platform::ReadWait* wait = nullptr);
 // The same for a file already open, from its current position.
 ReadResult readOpenFile(platform::InputFile& file, std::vector<unsigned char>& bytes, uint64_t maxBytes,
-                        std::string* why = nullptr);
+                        std::string* why = nullptr, platform::ReadWait* wait = nullptr);
 
 // Reads an open file from its current position to the end. False on a read
 // error, a read that wait gave up (see InputFile::readPiece), or as soon as

@@ -1,8 +1,8 @@
 #pragma once
-// OpenPGP public keys and detached signatures, recognised from their content
-// and checked by librnp. Keys and signatures come from memory; the signed
-// data comes through a DataSource that the engine reads. Nothing is written:
-// no keyring, no file, and nothing on standard error.
+// OpenPGP public keys and detached signatures: recognised from their content
+// here, checked by librnp in the helper program quorvanta-openpgp, which
+// answers with a Result (see openpgp_exchange.h). Nothing is written: no
+// keyring, no file.
 
 #include <cstddef>
 #include <string>
@@ -28,13 +28,10 @@ bool looksLikeKey(const std::vector<unsigned char>& bytes);
 // readSignature) to find out.
 bool looksLikeSignature(const std::vector<unsigned char>& bytes);
 
-// Whether the bytes are detached signatures that the library reads whole,
-// without any data: for telling a signature of another kind from raw bytes.
-Read readSignature(const std::vector<unsigned char>& bytes);
-
 // Files of the family that are neither a public key nor a detached
 // signature, and so cannot be used here, whatever key or signature goes
-// with them.
+// with them. Told from their first bytes and armor lines; a binary signed
+// message (gpg --sign) is told only by the library, as the check's outcome.
 enum class Unusable {
     None,          // not one of these
     ClearSigned,   // a cleartext-signed message: the text and its signature in one file
@@ -43,16 +40,10 @@ enum class Unusable {
 };
 Unusable unusableKind(const std::vector<unsigned char>& bytes);
 
-// The signed data, read by the caller's own reader.
-class DataSource {
-public:
-    // Up to length bytes into buffer, their count in got: 0 at the end.
-    // False when the data cannot be read (or its reading was stopped).
-    virtual bool read(unsigned char* buffer, size_t length, size_t& got) = 0;
-
-protected:
-    ~DataSource() = default;
-};
+// From the start of the bytes only: binary packets that start like a message
+// (a one-pass signature, compressed or literal data), which may be a signed
+// message holding its data; only the library can tell.
+bool looksLikeMessage(const std::vector<unsigned char>& bytes);
 
 enum class Outcome {
     Valid,                // a signature by a key of the key file holds, and none by such a key fails
@@ -68,7 +59,21 @@ enum class Outcome {
     Damaged,              // the signature file is not whole
     KeyUnusable,          // the key file holds no key that loads
     Failed,               // the library or the data's reading failed
+    // More than real files hold (see the caps below): nothing was checked.
+    TooManySignatures,  // in the signature file
+    TooManyKeys,        // in the key file
+    TooManyUserIds,     // on one key of the key file
 };
+
+// Real files hold a few dozen of each at most: Apache projects' KEYS files
+// some dozens of keys, Bitcoin Core's SHA256SUMS.asc a dozen or two
+// signatures, a well-used key a few dozen user IDs. The checker refuses a
+// file past a cap whole, before the library checks anything in it, so that a
+// crafted file cannot keep it busy for minutes (a slow key's signature takes
+// a tenth of a second to check); the engine's sentences name the caps.
+constexpr size_t kMostSignatures = 100;
+constexpr size_t kMostKeys = 250;
+constexpr size_t kMostUserIds = 100;
 
 // A key that made a signature, as publishers print it: fingerprints in
 // groups of four hexadecimal digits.
@@ -93,8 +98,5 @@ struct Result {
     // For HashRefused: the hash's name as the library gives it ("SHA1").
     std::string hash;
 };
-
-Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
-              DataSource& data);
 
 }  // namespace OpenPgp

@@ -9,6 +9,7 @@
 #include "hash_text.h"
 #include "minisign.h"
 #include "openpgp.h"
+#include "openpgp_helper.h"
 #include "owned.h"
 #include "piece_relay.h"
 #include "shown_text.h"
@@ -99,6 +100,11 @@ const char* const kClearSignedNext =
     "It carries its own signed text: check it as the file to check, or as a checksum list on the Hash tab.";
 const char* const kInlineSignedNext =
     "It holds the signed data itself, not a signature beside it: ask for the detached signature (.asc, .sig).";
+const char* const kCheckerFailed = "The OpenPGP checker quorvanta-openpgp could not run or gave no answer.";
+const char* const kTooMuchNext =
+    "Such a file is built to keep a checker busy, or is not what it claims: ask the publisher for the file again.";
+const char* const kCheckerFailedNext =
+    "It is installed beside the program; reinstall the program if it is missing or damaged.";
 
 // The sentences that name something. The key that made the signature, as
 // its kind names keys: "key number …", "fingerprint …" or "key ID …".
@@ -108,6 +114,13 @@ std::string signedByAnotherKey(const std::string& key) {
 // The hash the library refused, as it names it ("SHA1").
 std::string hashRefused(const std::string& hash) {
     return "Signed with " + hash + ", a hash no longer accepted as safe.";
+}
+// A file past one of the OpenPGP checker's caps ("Key file holds more than
+// 250 keys, more than real ones do. Nothing was checked."), the cap read from
+// where the checker keeps it.
+std::string tooMany(const char* subject, size_t cap, const char* things, const char* real) {
+    return std::string(subject) + " more than " + std::to_string(cap) + " " + things + ", more than " + real +
+           ". Nothing was checked.";
 }
 // The line for another file, named as the line names it.
 std::string anotherFilesLine(const std::string& name) {
@@ -214,6 +227,11 @@ public:
         if (progress_ != nullptr && !stopped_ && !progress_->verifying()) stopped_ = true;
         return !stopped_;
     }
+    // While the OpenPGP helper works on keys and signatures.
+    bool checking() {
+        if (progress_ != nullptr && !stopped_ && !progress_->checking()) stopped_ = true;
+        return !stopped_;
+    }
     // A stop was asked for: whatever failed after it, the answer is Cancelled.
     bool stopped() const { return stopped_; }
 
@@ -223,6 +241,16 @@ private:
     uint64_t done_ = 0;
     bool stopped_ = false;
 };
+
+enum class Opened { Yes, Failed, Cancelled };
+
+// Opens the data file; an open that waits on its server (a stalled network or
+// FUSE file) gives turns like the reads, and a stop ends it.
+Opened openWatched(platform::InputFile& file, const std::string& path, Verifier::Progress* progress) {
+    Watch watch(progress, 0);
+    if (file.open(path, watch.readWait())) return Opened::Yes;
+    return watch.stopped() ? Opened::Cancelled : Opened::Failed;
+}
 
 enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
 
@@ -437,8 +465,17 @@ HashRead hashFile(const std::string& path, const std::string& digestName, Verifi
     ErrorQueueCleaner cleaner;
     // Every check is made on the open file, which is the one then read.
     platform::InputFile file;
+    switch (openWatched(file, path, progress)) {
+        case Opened::Yes:
+            break;
+        case Opened::Cancelled:
+            return HashRead::Cancelled;
+        case Opened::Failed:
+            why = faultOf(file);
+            return HashRead::Failed;
+    }
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) {
+    if (!file.size(size)) {
         why = faultOf(file);
         return HashRead::Failed;
     }
@@ -582,41 +619,6 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     return out;
 }
 
-// The data file as the OpenPGP library reads it, on the relay's second
-// thread: the pieces the engine read, cut to the lengths the library asks
-// for. Whether the library took the file to its end is kept for the engine.
-class RelaySource : public OpenPgp::DataSource {
-public:
-    explicit RelaySource(PieceRelay& relay) : relay_(relay) {}
-
-    bool read(unsigned char* buffer, size_t length, size_t& got) override {
-        got = 0;
-        if (length == 0 || ended_) return true;
-        if (offset_ == length_) {
-            offset_ = length_ = 0;
-            if (!relay_.take(piece_, length_)) {
-                // Closed: at the file's end, or because its reading failed.
-                if (!relay_.reachedEnd()) return false;
-                ended_ = true;
-                return true;
-            }
-        }
-        got = std::min(length, length_ - offset_);
-        std::memcpy(buffer, piece_ + offset_, got);
-        offset_ += got;
-        return true;
-    }
-
-    bool readWhole() const { return ended_; }
-
-private:
-    PieceRelay& relay_;
-    const unsigned char* piece_ = nullptr;
-    size_t length_ = 0;
-    size_t offset_ = 0;
-    bool ended_ = false;
-};
-
 // The signer lines for an OpenPGP verdict: for each key that made a
 // signature, the primary key's fingerprint, which publishers print, and the
 // user ID its owner bound to it, then on a line of its own (one line would
@@ -650,14 +652,40 @@ VerificationOutput notDetached(OpenPgp::Unusable kind) {
     return kindsDiffer();
 }
 
-// An OpenPGP signature file with an OpenPGP key file. The library reads the
-// keys and signatures from memory and the data through RelaySource; the
-// verdict stands only when the whole, unchanged file was read.
+// The data file handed to the OpenPGP helper in pieces as it is read, the
+// watch's turns coming between pieces and while the helper is busy. Refused:
+// the helper answered before the data's end, and takes no more.
+StreamOutcome sendFile(OpenPgp::Helper& helper, platform::InputFile& file, uint64_t limit, Watch& watch,
+                       OpenPgp::Helper::Step& step) {
+    if (!watch.start()) return StreamOutcome::Cancelled;
+    std::vector<unsigned char> piece(PieceRelay::kPieceSize);
+    const OpenPgp::Helper::Turn turn = [&watch]() { return watch.stillWanted(); };
+    uint64_t total = 0;
+    for (;;) {
+        const long long n = file.readPiece(piece.data(), piece.size(), watch.readWait());
+        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
+        if (n < 0) return StreamOutcome::ReadError;
+        total += static_cast<uint64_t>(n);
+        if (total > limit) return StreamOutcome::TooLong;
+        if (n > 0) step = helper.send(piece.data(), static_cast<size_t>(n), turn);
+        if (step == OpenPgp::Helper::Step::Stopped) return StreamOutcome::Cancelled;
+        if (step != OpenPgp::Helper::Step::WantsData) return StreamOutcome::Refused;
+        if (static_cast<size_t>(n) < piece.size()) return StreamOutcome::Done;
+        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
+    }
+}
+
+// An OpenPGP signature file with an OpenPGP key file, checked by the helper
+// program: it gets the keys and signatures, then the data as the engine reads
+// it; the verdict stands only when the whole, unchanged file was read.
 VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<unsigned char>& keyText,
                                 const std::vector<unsigned char>& signature, const std::string& path,
                                 Verifier::Progress* progress) {
-    // Whether the signatures are whole, the library finds out as it checks.
-    if (!OpenPgp::looksLikeSignature(signature)) return notDetached(OpenPgp::unusableKind(signature));
+    // Whether the signatures are whole, the library finds out as it checks;
+    // a binary message is a signed one holding its data only if it says so.
+    if (!OpenPgp::looksLikeSignature(signature) && !OpenPgp::looksLikeMessage(signature)) {
+        return notDetached(OpenPgp::unusableKind(signature));
+    }
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
@@ -665,27 +693,23 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
     if (!file.state(before) || !file.size(size)) return dataUnreadable(path, faultOf(file));
     if (size > kSignedDataLimit) return tooLargeToSign(path);
 
-    // The library checks on the relay's second thread, while the engine
-    // reads the data on this one.
+    // The helper reads and checks the keys first, and asks for the data only
+    // then; the file is read while it hashes what came before.
     Watch watch(progress, size);
-    OpenPgp::Result result;
-    bool readWhole = false;
-    PieceRelay relay([&keyText, &signature, &result, &readWhole](PieceRelay& self) {
-        RelaySource source(self);
-        result = OpenPgp::verify(keyText, signature, source);
-        readWhole = source.readWhole();
-    });
-    if (!relay.started()) return dataUnreadable(path, "No thread could be started to check it");
-    const StreamOutcome read = readPieces(relay, file, gSignedReadLimit, watch);
-    relay.finish();
-
-    // The keys are read before the data.
-    if (result.outcome == OpenPgp::Outcome::KeyUnusable) return {VerificationStatus::CryptoError, kKeyLoadFailed, kKeyLoadNext};
-    // A read that failed or was stopped comes next: whatever the library
-    // made of the signatures then (none read, say) is about part of a file.
+    const OpenPgp::Helper::Turn checking = [&watch]() { return watch.checking(); };
+    OpenPgp::Helper helper;
+    OpenPgp::Helper::Step step = helper.begin({OpenPgp::Exchange::Ask::Verify, keyText, signature}, checking);
+    StreamOutcome read = StreamOutcome::Refused;
+    if (step == OpenPgp::Helper::Step::WantsData) {
+        read = sendFile(helper, file, gSignedReadLimit, watch, step);
+        if (read == StreamOutcome::Done) step = helper.finish(checking);
+    }
+    if (step == OpenPgp::Helper::Step::Stopped || watch.stopped()) return cancelled();
+    // A read that failed comes first: whatever the library made of the
+    // signatures then is about part of a file.
     switch (read) {
         case StreamOutcome::Done:
-        case StreamOutcome::Refused:  // the library had its answer, and read no further
+        case StreamOutcome::Refused:  // the helper had its answer, and read no further
             break;
         case StreamOutcome::Cancelled:
             return cancelled();
@@ -694,13 +718,34 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case StreamOutcome::ReadError:
             return dataUnreadable(path, faultOf(file));
     }
-    if (result.outcome == OpenPgp::Outcome::Damaged) {
-        return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged, kDamagedNext};
+    if (step != OpenPgp::Helper::Step::Answered) {
+        return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
     }
-    if (result.outcome == OpenPgp::Outcome::InlineSigned) return notDetached(OpenPgp::Unusable::InlineSigned);
+    const OpenPgp::Result& result = helper.answer().result;
+    switch (result.outcome) {
+        case OpenPgp::Outcome::KeyUnusable:
+            return {VerificationStatus::CryptoError, kKeyLoadFailed, kKeyLoadNext};
+        case OpenPgp::Outcome::TooManySignatures:
+            return {VerificationStatus::TooMuchToCheck, tooMany("Signature file holds", OpenPgp::kMostSignatures,
+                                                                 "signatures", "real ones do"),
+                    kTooMuchNext};
+        case OpenPgp::Outcome::TooManyKeys:
+            return {VerificationStatus::TooMuchToCheck,
+                    tooMany("Key file holds", OpenPgp::kMostKeys, "keys", "real ones do"), kTooMuchNext};
+        case OpenPgp::Outcome::TooManyUserIds:
+            return {VerificationStatus::TooMuchToCheck,
+                    tooMany("A key in the key file has", OpenPgp::kMostUserIds, "user IDs", "real keys do"),
+                    kTooMuchNext};
+        case OpenPgp::Outcome::Damaged:
+            return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged, kDamagedNext};
+        case OpenPgp::Outcome::InlineSigned:
+            return notDetached(OpenPgp::Unusable::InlineSigned);
+        default:
+            break;
+    }
     // A verdict stands only on the whole file, unchanged.
     if (result.outcome != OpenPgp::Outcome::AnotherKey) {
-        if (!readWhole) return dataUnreadable(path, "The OpenPGP library stopped before its end");
+        if (!helper.answer().readWhole) return dataUnreadable(path, "The OpenPGP library stopped before its end");
         if (changedSince(file, before)) return fileChanged();
     }
 
@@ -741,6 +786,9 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
         case OpenPgp::Outcome::InlineSigned:
         case OpenPgp::Outcome::Damaged:
         case OpenPgp::Outcome::KeyUnusable:
+        case OpenPgp::Outcome::TooManySignatures:
+        case OpenPgp::Outcome::TooManyKeys:
+        case OpenPgp::Outcome::TooManyUserIds:
             return out;
     }
     out.detail = openPgpSigners(result);
@@ -870,30 +918,46 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     // Data file: opened once; every check is made on the open file, which is
     // the one then read, and none of its content is read yet.
     platform::InputFile file;
+    switch (openWatched(file, path, progress)) {
+        case Opened::Yes:
+            break;
+        case Opened::Cancelled:
+            return cancelled();
+        case Opened::Failed:
+            return dataUnreadable(path, faultOf(file));
+    }
     uint64_t size = 0;
-    if (!file.open(path) || !file.size(size)) return dataUnreadable(path, faultOf(file));
+    if (!file.size(size)) return dataUnreadable(path, faultOf(file));
     if (size > kSignedDataLimit) return tooLargeToSign(path);
 
+    // The signature and key files wait as the data file does: a stalled
+    // open or read of either gives turns, and a stop ends it.
+    Watch smallFiles(progress, 0);
     if (shownPath(signaturePath).empty()) {
         return {VerificationStatus::FileError, kSignatureReadFailed, kNoSignatureNamed};
     }
     platform::InputFile signatureFile;
     std::vector<unsigned char> signature;
     std::string why;
-    if (!signatureFile.open(FileUtils::resolveTypedPath(signaturePath))) {
+    if (!signatureFile.open(FileUtils::resolveTypedPath(signaturePath), smallFiles.readWait())) {
+        if (smallFiles.stopped()) return cancelled();
         return unreadable(VerificationStatus::FileError, kSignatureReadFailed, signaturePath, faultOf(signatureFile));
     }
     // The signature stands apart from what it signs; the one file as both
     // is a slip in choosing them, whatever it holds.
     if (signatureFile.sameFileAs(file)) return {VerificationStatus::SameFile, kSameFile, kSameFileNext};
-    if (FileUtils::readOpenFile(signatureFile, signature, kSignatureFileLimit, &why) != FileUtils::ReadResult::Done) {
+    if (FileUtils::readOpenFile(signatureFile, signature, kSignatureFileLimit, &why, smallFiles.readWait()) !=
+        FileUtils::ReadResult::Done) {
+        if (smallFiles.stopped()) return cancelled();
         return unreadable(VerificationStatus::FileError, kSignatureReadFailed, signaturePath, why);
     }
 
     // Real public keys are a few KB; anything else is refused before parsing.
     if (shownPath(publicKeyPath).empty()) return {VerificationStatus::FileError, kKeyOpenFailed, kNoKeyNamed};
     std::vector<unsigned char> keyText;
-    if (!FileUtils::readFile(FileUtils::resolveTypedPath(publicKeyPath), keyText, kKeyFileLimit, &why)) {
+    if (!FileUtils::readFile(FileUtils::resolveTypedPath(publicKeyPath), keyText, kKeyFileLimit, &why,
+                             smallFiles.readWait())) {
+        if (smallFiles.stopped()) return cancelled();
         return unreadable(VerificationStatus::FileError, kKeyOpenFailed, publicKeyPath, why);
     }
     // Said before anything else about the key, and without a byte of it.
@@ -929,10 +993,20 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     Pkey key = pemPublicKey(keyText);
     if (!key) return keyLoadFailed;
     // Raw signature bytes never read as a whole minisign or OpenPGP
-    // signature; one that does is not for a PEM key.
-    if (signatureKind == Minisign::Read::Done || OpenPgp::readSignature(signature) == OpenPgp::Read::Done) {
-        return kindsDiffer();
+    // signature; one that does is not for a PEM key. Only bytes that start
+    // like an OpenPGP signature are given to the helper to read.
+    if (signatureKind == Minisign::Read::Done) return kindsDiffer();
+    Watch watch(progress, 0);
+    OpenPgp::Read openPgpKind = OpenPgp::Read::Other;
+    switch (OpenPgp::readSignature(signature, [&watch]() { return watch.checking(); }, openPgpKind)) {
+        case OpenPgp::Helper::Step::Answered:
+            break;
+        case OpenPgp::Helper::Step::Stopped:
+            return cancelled();
+        default:
+            return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
     }
+    if (openPgpKind == OpenPgp::Read::Done) return kindsDiffer();
     return checkBytes(file, key.get(), signature, path, progress);
 }
 

@@ -21,6 +21,8 @@ enum class VerificationStatus : int32_t {
     KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
+    TooMuchToCheck = 15,     // a signature or key file holds more than real files do (OpenPGP); nothing checked
+    CheckerFailed = 16,      // the OpenPGP helper program could not run or gave no answer
     NoFileChosen = 20,       // no file to check was named
     KeyAndSignatureSwapped = 22,  // a signature where the key belongs, and a key where the signature does
     SameFile = 23,                // the file to check is the signature file itself
@@ -53,12 +55,15 @@ namespace Verifier {
 // reading(done, total) comes between pieces of the data file, and while a
 // read of it has waited about a tenth of a second; total is the size the file
 // had when it was opened. verifying() comes once before a call into OpenSSL
-// that takes the whole file at once and cannot be told to stop. Returning
+// that takes the whole file at once and cannot be told to stop. checking()
+// comes about every 66 ms while the OpenPGP helper works on keys and
+// signatures, before the data or after it, and can stop it. Returning
 // false stops the check: it ends as Cancelled, never with a verdict.
 class Progress {
 public:
     virtual bool reading(uint64_t done, uint64_t total) = 0;
     virtual bool verifying() = 0;
+    virtual bool checking() = 0;
 
 protected:
     ~Progress() = default;

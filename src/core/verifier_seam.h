@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Verifier {
 namespace TestSeam {
@@ -20,6 +21,10 @@ void setHook(Hook hook);  // nullptr removes it
 // limits: a file between the two is one that grew after it was measured.
 void setReadLimits(uint64_t digestLimit, uint64_t signedDataLimit);
 void restoreReadLimits();  // back to the program's own
+// The OpenPGP helper started instead of quorvanta-openpgp, with its
+// arguments: a stand-in that never answers, dies or answers garbage. An empty
+// program puts the real helper back.
+void setOpenPgpHelper(const std::string& program, const std::vector<std::string>& arguments = {});
 }  // namespace TestSeam
 
 }  // namespace Verifier

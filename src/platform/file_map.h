@@ -82,8 +82,12 @@ public:
     // anything else is refused without being opened: opening a FIFO releases
     // a writer waiting on it, and opening a device can act on it. The file
     // opened is the regular file looked at, whatever the name leads to by
-    // then. Reads never wait: one that would is a failure.
-    bool open(const std::string& path);
+    // then. Reads never wait: one that would is a failure. With wait given,
+    // an open that waits on its server (a stalled network or FUSE file) gets
+    // the same turns as readPiece's reads; a false answer gives the open up
+    // and it returns false, which the caller tells from a failure by what its
+    // wait answered.
+    bool open(const std::string& path, ReadWait* wait = nullptr);
     bool size(uint64_t& bytes) const;
     // The open file's present state, taken on the open file itself.
     bool state(FileState& now) const;

@@ -61,40 +61,40 @@ FileFailure failureOf(int error) {
     }
 }
 
-int openForReading(const char* path) {
-    int fd;
-    do {
-        // O_NONBLOCK stays on for good: a regular file whose reads would wait
-        // (a tracing pipe, a stalled network or FUSE file) fails instead of
-        // freezing the window. O_NOCTTY in case the name leads to a terminal.
-        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+// Opens path, again after a signal that interrupted the open. With wait
+// given (timer is the place of its stall timer), an open that waits on its
+// server gets the caller's turns as a read does; defined with the timer below.
+int openWaiting(const char* path, int flags, ReadWait* wait, StallTimer** timer);
+
+int openForReading(const char* path, ReadWait* wait, StallTimer** timer) {
+    // O_NONBLOCK stays on for good: a regular file whose reads would wait
+    // (a tracing pipe, a stalled network or FUSE file) fails instead of
+    // freezing the window. O_NOCTTY in case the name leads to a terminal.
+    return openWaiting(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, wait, timer);
 }
 
 // Opens for reading the very inode that looking refers to, through its entry
 // in the descriptor folder; a name swapped meanwhile leads nowhere. Where the
 // folder is missing (no /proc), the name is opened again instead, and the
 // caller's same-file check refuses a swapped one.
-int reopen(int looking, const std::string& path) {
+int reopen(int looking, const std::string& path, ReadWait* wait, StallTimer** timer) {
     const std::string entry = gDescriptorFolder + "/" + std::to_string(looking);
-    const int fd = openForReading(entry.c_str());
+    const int fd = openForReading(entry.c_str(), wait, timer);
     if (fd >= 0 || errno != ENOENT) return fd;
     struct stat folder;
     if (::stat(gDescriptorFolder.c_str(), &folder) == 0) return -1;  // the folder is there: a real failure
-    return openForReading(path.c_str());
+    return openForReading(path.c_str(), wait, timer);
 }
 
 }  // namespace
 
-bool InputFile::open(const std::string& path) {
+bool InputFile::open(const std::string& path, ReadWait* wait) {
+    StallTimer** timer = wait != nullptr ? &wait->timer_ : nullptr;
     // Looked at before it is opened for reading: O_PATH gives a handle to the
     // inode without opening it, so a FIFO's writer is not released and a
     // device's driver is not called, and a FIFO or a device is refused here.
-    int looking;
-    do {
-        looking = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    } while (looking < 0 && errno == EINTR);
+    // Looking a name up can wait on a server as well.
+    const int looking = openWaiting(path.c_str(), O_PATH | O_CLOEXEC, wait, timer);
     if (looking < 0) {
         failure_ = failureOf(errno);
         return false;
@@ -112,7 +112,7 @@ bool InputFile::open(const std::string& path) {
     }
     if (gLookedHook != nullptr) gLookedHook(path);
 
-    const int fd = reopen(looking, path);
+    const int fd = reopen(looking, path, wait, timer);
     const int reopenError = errno;
     ::close(looking);
     if (fd < 0) {
@@ -156,9 +156,10 @@ bool InputFile::state(FileState& now) const {
 // its server. While a caller that wants turns reads, a timer sends this
 // thread SIGALRM every tenth of a second; the handler does nothing and is
 // installed without SA_RESTART, so a read asleep in an interruptible wait
-// returns EINTR and the caller gets its turn. The timer runs only inside the
-// read calls, never during the caller's turn, which draws the window and must
-// not see its own calls interrupted. A read in an uninterruptible wait (a
+// returns EINTR and the caller gets its turn; so does an open asleep on its
+// server. The timer runs only inside the read and open calls, never during
+// the caller's turn, which draws the window and must not see its own calls
+// interrupted. A read in an uninterruptible wait (a
 // hard NFS mount, a FUSE server that ignores interrupts) is not reached.
 namespace {
 constexpr int kStallSignal = SIGALRM;
@@ -236,6 +237,34 @@ ReadWait::~ReadWait() { delete timer_; }
 
 namespace {
 
+// A wait's timer, set up at its first use and kept until the wait ends.
+StallTimer* timerIn(StallTimer*& place) {
+    if (place == nullptr) place = new StallTimer();
+    return place;
+}
+
+int openWaiting(const char* path, int flags, ReadWait* wait, StallTimer** place) {
+    StallTimer* timer = place != nullptr ? timerIn(*place) : nullptr;
+    for (;;) {
+        if (timer != nullptr) timer->start();
+        const int fd = ::open(path, flags);
+        const int error = errno;
+        const bool waited = timer != nullptr && timer->stop();
+        if (fd < 0 && error != EINTR) {
+            errno = error;
+            return -1;
+        }
+        // As after a read: an open that waited gives a turn, even when it
+        // then succeeded, and the turn may give it up.
+        if (waited && !wait->stillWanted()) {
+            if (fd >= 0) ::close(fd);
+            errno = EINTR;
+            return -1;
+        }
+        if (fd >= 0) return fd;
+    }
+}
+
 // Fills buffer through readSome(destination, count, done), which returns what
 // one system call gave: more bytes, 0 at the end, or -1 with errno set. A read
 // that would wait (EAGAIN) is a failure like any other. With wait given, a
@@ -266,8 +295,7 @@ long long fill(int fd, unsigned char* buffer, size_t length, ReadWait* wait, Sta
 
 long long InputFile::readPiece(unsigned char* buffer, size_t length, ReadWait* wait) {
     const int fd = descriptorOf(native_);
-    if (wait != nullptr && wait->timer_ == nullptr) wait->timer_ = new StallTimer();
-    const long long got = fill(fd, buffer, length, wait, wait != nullptr ? wait->timer_ : nullptr,
+    const long long got = fill(fd, buffer, length, wait, wait != nullptr ? timerIn(wait->timer_) : nullptr,
                                [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
     if (got == -1) failure_ = failureOf(errno);
     return got;

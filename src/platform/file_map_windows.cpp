@@ -112,7 +112,9 @@ InputFile::~InputFile() {
     if (native_ != -1) ::CloseHandle(handleOf(native_));
 }
 
-bool InputFile::open(const std::string& path) {
+// A waiting CreateFile is no more interruptible than a waiting read (see
+// readPiece), so the wait is not used.
+bool InputFile::open(const std::string& path, ReadWait*) {
     // Looked at first: a folder or a device is refused without being
     // opened, as opening a serial port or a console can act on it. A device
     // name is refused on its text, since the attributes of one (NUL, CON,

@@ -78,6 +78,7 @@ void GuiHarness::click(ImVec2 pos) {
         GuiHarness& ui;
         explicit HarnessFrames(GuiHarness& harness) : ui(harness) {}
         void drawProgressFrame() override { ui.frame(); }
+        void takeEvents() override {}  // the harness's input comes through ImGui's io alone
     } frames(*this);
     runRequestedCheck(frames);
 }

@@ -59,6 +59,13 @@ struct Frames : ProgressFrames {
         if (during) during(drawn);
         ++drawn;
     }
+    // As the frame loop takes them between its frames.
+    void takeEvents() override {
+        bool quit = false;
+        takeEventsDuringCheck(quit);
+        ++eventTurns;
+    }
+    int eventTurns = 0;
 };
 
 class CheckRunner : public ApplicationStateTest {
@@ -109,6 +116,24 @@ TEST_F(CheckRunner, ClickAsksAndTheLoopRunsItWithProgressFrames) {
     const DrawnText* line = ui.findText("Hash matches. File integrity verified.");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->colour, packed(kResultGreen));
+}
+
+// An Escape pressed before the check has drawn anything (its first quarter
+// of a second, a slow disk's file) stops it at its next turn: never kept for
+// after the check, where there would be nothing left to stop.
+TEST_F(CheckRunner, AnEscapeBeforeTheFirstFrameStopsTheCheck) {
+    ASSERT_TRUE(checkRequested());
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    Frames frames(ui);
+    runRequestedCheck(frames);
+    EXPECT_EQ(frames.drawn, 0);
+    EXPECT_GE(frames.eventTurns, 1);
+    EXPECT_EQ(outputMessage, "Verification cancelled.");
+    SDL_Event left;
+    EXPECT_EQ(SDL_PollEvent(&left), 0) << "an event was left for after the check";
 }
 
 // Cancel, or Escape as the frame loop handles it during a check.

@@ -81,6 +81,7 @@ protected:
         if (!checkRequested()) return;
         struct NoFrames : ProgressFrames {
             void drawProgressFrame() override {}
+            void takeEvents() override {}
         } frames;
         runRequestedCheck(frames);
     }

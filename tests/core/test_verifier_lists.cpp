@@ -52,6 +52,7 @@ class StopAtOnce : public Verifier::Progress {
 public:
     bool reading(uint64_t, uint64_t) override { return false; }
     bool verifying() override { return false; }
+    bool checking() override { return false; }
 };
 
 }  // namespace

@@ -75,8 +75,25 @@ public:
     int stopAt = -1;
     std::vector<Call> calls;
 
-    bool reading(uint64_t done, uint64_t total) override { return record({false, done, total}); }
+    bool reading(uint64_t done, uint64_t total) override {
+        // A turn that repeats the last count came while a read, or a write
+        // to the OpenPGP helper, waited (a loaded machine, a slow helper
+        // under wine): how many come depends on the machine, so they are
+        // counted apart and never stopped at.
+        if (!calls.empty() && !calls.back().verifying && calls.back().done == done) {
+            ++waits;
+            return true;
+        }
+        return record({false, done, total});
+    }
     bool verifying() override { return record({true, 0, 0}); }
+    // The OpenPGP helper's turns are counted apart: their number depends on
+    // how fast the helper is.
+    bool checking() override {
+        ++checks;
+        return true;
+    }
+    int checks = 0, waits = 0;
 
 private:
     bool record(const Call& call) {
@@ -299,6 +316,7 @@ public:
         return goOn;
     }
     bool verifying() override { return true; }
+    bool checking() override { return true; }
 };
 
 TEST_F(EngineProgress, StalledReadGivesTurnsAndResumesOrIsCancelled) {
@@ -399,6 +417,7 @@ public:
     int turns = 0;
     bool reading(uint64_t done, uint64_t) override { return done > 0 || ++turns < 2; }
     bool verifying() override { return true; }
+    bool checking() override { return true; }
 };
 
 TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
@@ -415,6 +434,48 @@ TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
     EXPECT_LT(seconds, 10.0);
 }
 
+// Every file of a check waits like the data file's reads: a stalled read of
+// the signature or key file, and a stalled open of any of the files, is
+// stopped at the first turn.
+TEST_F(FuseStall, StalledOpenOrSmallFileReadIsCancelled) {
+    const std::string fixtures = QV_TESTS_DIR "/fixtures/known_answers/";
+    enum class Stalled { DigestedFile, SignedFile, Signature, Key };
+    const struct {
+        const char* which;
+        const char* mode;
+        Stalled stalled;
+    } cases[] = {
+        {"signature read", "honour", Stalled::Signature},
+        {"key read", "honour", Stalled::Key},
+        {"digested file opened", "open", Stalled::DigestedFile},
+        {"signed file opened", "open", Stalled::SignedFile},
+        {"signature opened", "open", Stalled::Signature},
+        {"key opened", "open", Stalled::Key},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        if (!mount(c.mode, 4096, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
+        const std::string stalled = mountPoint() + "/slow.bin";
+        const auto either = [&](Stalled which, const std::string& otherwise) {
+            return c.stalled == which ? stalled : otherwise;
+        };
+        Canceller canceller;
+        const auto started = std::chrono::steady_clock::now();
+        const VerificationOutput out =
+            c.stalled == Stalled::DigestedFile
+                ? Verifier::verifyHash(stalled, std::string(64, '0'), "SHA256", &canceller)
+                : Verifier::verifySignature(either(Stalled::SignedFile, fixtures + "data.txt"),
+                                            either(Stalled::Signature, fixtures + "openpgp/data-rsa.sig"),
+                                            either(Stalled::Key, fixtures + "openpgp/rsa.asc"), &canceller);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(out.status, VerificationStatus::Cancelled) << out.message;
+        EXPECT_GE(canceller.turns, 2);
+        EXPECT_LT(seconds, 10.0);
+        TearDown();
+        server_ = -1;
+    }
+}
+
 // The stalls the timer cannot reach, each with a server of its own.
 class FuseHeldStall : public FuseStall, public ::testing::WithParamInterface<const char*> {};
 
@@ -427,6 +488,7 @@ public:
         return true;
     }
     bool verifying() override { return true; }
+    bool checking() override { return true; }
 
 private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

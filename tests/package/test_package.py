@@ -43,6 +43,19 @@ PRODUCER_FLAGS = [
     ("-fstack-clash-protection", re.compile(r"-f(no-)?stack-clash-protection$"), {"-fstack-clash-protection"}),
     ("-fcf-protection", re.compile(r"-f(no-)?cf-protection(=\w+)?$"), {"-fcf-protection", "-fcf-protection=full"}),
 ]
+# _FORTIFY_SOURCE leaves no checked call in a program whose every fortifiable
+# call is either proven safe or writes to a buffer of unknown size, and then
+# hardening-check finds "only unprotected functions". What it does leave is
+# glibc's fortified wrappers, inlined from these headers, in the line tables
+# of the debug information; a program built without it has none of them.
+FORTIFY = "-D_FORTIFY_SOURCE"
+FORTIFIED_WRAPPERS = re.compile(
+    r"(?m)^(?:CU: )?/usr/include/[^/ ]+/bits/"
+    r"(?:string_fortified|strings_fortified|stdio2|unistd|fcntl2|poll2|socket2|wchar2|stdlib)\.h:$")
+# The packaged programs whose fortification only the debug information shows:
+# the OpenPGP helper's reads and copies all go through its byte-source
+# interface into buffers whose size the compiler cannot know.
+FORTIFY_UNSEEN = {"quorvanta-openpgp"}
 # Lintian's tags, at any level, for a missing protection or a section left in
 # a program that nothing reads.
 LINTIAN_HARDENING = re.compile(r"(?m)^[EWIPX]: (\S+)(?: [^:]*)?: (hardening-\S+|binary-has-unneeded-section)\b.*$")
@@ -71,16 +84,18 @@ def missing_hardening(program):
 
 def missing_producer_flags(program):
     """The flags of PRODUCER_FLAGS that some C or C++ compile unit of the
-    program's debug information was built without; a program with no such
-    unit has none of them."""
+    program's debug information was built without, and FORTIFY when no
+    fortified wrapper shows in it; a program with no such unit has none of
+    them."""
     dumped = run("readelf", "--wide", "--debug-dump=info", program)
     producers = [line.split("): ", 1)[-1] for line in dumped.stdout.splitlines()
                  if "DW_AT_producer" in line]
     # Only units GCC compiled from C or C++; the assembler records no flags.
     compiled = [p for p in producers if p.startswith("GNU C")]
     if not compiled:
-        return [name for name, _, _ in PRODUCER_FLAGS]
-    missing = []
+        return [name for name, _, _ in PRODUCER_FLAGS] + [FORTIFY]
+    lines = run("readelf", "--wide", "--debug-dump=decodedline", program, timeout=300)
+    missing = [] if FORTIFIED_WRAPPERS.search(lines.stdout) else [FORTIFY]
     for name, family, giving in PRODUCER_FLAGS:
         for producer in compiled:
             given = [option for option in producer.split() if family.match(option)]
@@ -192,6 +207,8 @@ class Package(unittest.TestCase):
     def test_layout(self):
         program = self.rooted(PROGRAM_DIR, "quorvanta")
         self.assertTrue(os.access(program, os.X_OK))
+        # The OpenPGP helper, which the program starts from its own folder.
+        self.assertTrue(os.access(self.rooted(PROGRAM_DIR, "quorvanta-openpgp"), os.X_OK))
         self.assertTrue(os.access(self.rooted("/usr/bin/quorvanta"), os.X_OK))
         for folder in ["shaders", "assets"]:
             with self.subTest(folder=folder):
@@ -244,11 +261,16 @@ class Package(unittest.TestCase):
         self.assertEqual(tags, {"hardening-no-bindnow", "binary-has-unneeded-section"})
 
     def test_programs_are_hardened(self):
-        # The installed program, and qv-verify, which the tests and the
+        # The installed program and its OpenPGP helper, which reads the key
+        # and signature files, and qv-verify, which the tests and the
         # benchmark run on untrusted fixtures too.
-        for program in [self.rooted(PROGRAM_DIR, "quorvanta"), os.path.join(BUILD, "qv-verify")]:
+        # Only the fortification that hardening-check cannot see may be
+        # missing (see FORTIFY_UNSEEN); the debug information shows it.
+        for program in [self.rooted(PROGRAM_DIR, "quorvanta"), self.rooted(PROGRAM_DIR, "quorvanta-openpgp"),
+                        os.path.join(BUILD, "qv-verify")]:
             with self.subTest(program=program):
-                self.assertEqual(missing_hardening(program), [])
+                unseen = ["Fortify Source functions"] if os.path.basename(program) in FORTIFY_UNSEEN else []
+                self.assertEqual(missing_hardening(program), unseen)
 
     def test_hardening_check_finds_each_missing_protection(self):
         # The same small program with one protection taken away: that one,
@@ -270,20 +292,22 @@ class Package(unittest.TestCase):
     def test_programs_carry_the_flags_hardening_check_cannot_see(self):
         # Read from the unstripped programs the package was made from; the
         # packaged one has no debug information left.
-        for program in [os.path.join(BUILD, "quorvanta"), os.path.join(BUILD, "qv-verify")]:
+        for program in [os.path.join(BUILD, "quorvanta"), os.path.join(BUILD, "quorvanta-openpgp"),
+                        os.path.join(BUILD, "qv-verify")]:
             with self.subTest(program=program):
                 self.assertEqual(missing_producer_flags(program), [])
 
     def test_debug_information_shows_each_missing_flag(self):
-        # The small program with all three flags, then without one: that one,
-        # and only that one, is reported missing; without debug information
-        # nothing can be shown, so every flag is.
+        # The small program with every flag looked for, then without one:
+        # that one, and only that one, is reported missing; without debug
+        # information nothing can be shown, so every flag is.
         every = ["-g", "-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection"]
         cases = [([], []),
                  (["-fstack-protector"], ["-fstack-protector-strong"]),
                  (["-fno-stack-clash-protection"], ["-fstack-clash-protection"]),
                  (["-fcf-protection=none"], ["-fcf-protection"]),
-                 (["-g0"], [name for name, _, _ in PRODUCER_FLAGS])]
+                 (["-U_FORTIFY_SOURCE"], [FORTIFY]),
+                 (["-g0"], [name for name, _, _ in PRODUCER_FLAGS] + [FORTIFY])]
         for flags, missing in cases:
             with self.subTest(flags=flags):
                 program = os.path.join(self.work, "fixture")

@@ -7,7 +7,7 @@
 #   DEP (the PE header's DllCharacteristics) and the stack protector
 #   (cmake/QuorvantaHardening.cmake). The build's _FORTIFY_SOURCE leaves
 #   nothing to look for here: mingw-w64 fortifies a few string and stdio
-#   functions only, and no check of theirs is left in either program.
+#   functions only, and no check of theirs is left in any of the programs.
 # The first one is the window program, which has imports and an export of
 # its own. Before them, a small program linked without one protection or
 # another shows that each missing protection is found.

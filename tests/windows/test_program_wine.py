@@ -241,7 +241,7 @@ class WindowsProgram(unittest.TestCase):
 
     def shipped_files(self):
         return sorted([os.path.join(d, f) for d in ["shaders", "assets"]
-                       for f in os.listdir(os.path.join(SOURCE, d))] + ["quorvanta.exe"])
+                       for f in os.listdir(os.path.join(SOURCE, d))] + ["quorvanta.exe", "quorvanta-openpgp.exe"])
 
     def entries(self):
         return [e for e in self.wine.installed_products().values() if e.get("DisplayName") == "Quorvanta"]

@@ -1,7 +1,8 @@
-// The OpenPGP unit on its own: which files it takes for OpenPGP keys and
-// signatures, a data source that fails, and what the library leaves behind
-// (nothing on standard error, nothing in the home or working folder).
-#include "openpgp.h"
+// librnp's check in the helper's library: which files it takes for OpenPGP
+// keys and signatures, a data source that fails, what the library leaves
+// behind (nothing in the home or working folder; its standard error is the
+// helper's, the null device), and the caps.
+#include "rnp_check.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
 #define chdir _chdir
 #else
 #include <unistd.h>
@@ -69,7 +67,9 @@ private:
 
 // Recognised from the bytes: armored (wherever a line starts with the
 // armor) or binary, and nothing else passes; the family's files that are
-// neither a public key nor a detached signature are told for what they are.
+// neither a public key nor a detached signature are told for what they are,
+// from their shape where it tells (a secret key, a cleartext-signed message)
+// and by the library where only it can (a message that holds its data).
 TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
     using Unusable = OpenPgp::Unusable;
     const struct {
@@ -78,6 +78,7 @@ TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
         bool key;
         OpenPgp::Read signature;
         Unusable unusable = Unusable::None;
+        bool inlineSigned = false;
     } cases[] = {
         {"KEYS file: text, listings, then armored keys", fixture("openpgp/KEYS"), true, OpenPgp::Read::Other},
         {"key after a byte-order mark", fixture("openpgp/rsa-bom.asc"), true, OpenPgp::Read::Other},
@@ -88,9 +89,9 @@ TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
         {"cleartext-signed message", fixture("openpgp/clearsigned.asc"), false, OpenPgp::Read::Other,
          Unusable::ClearSigned},
         {"signed message, binary", fixture("openpgp/inline-signed.gpg"), false, OpenPgp::Read::Other,
-         Unusable::InlineSigned},
+         Unusable::None, true},
         {"signed message, armored", fixture("openpgp/inline-signed.asc"), false, OpenPgp::Read::Damaged,
-         Unusable::InlineSigned},
+         Unusable::None, true},
         {"secret key", fixture("openpgp/rsa-secret.asc"), false, OpenPgp::Read::Other, Unusable::SecretKey},
         {"armored key", fixture("openpgp/rsa.asc"), true, OpenPgp::Read::Other},
         {"binary key", fixture("openpgp/rsa.gpg"), true, OpenPgp::Read::Other},
@@ -114,6 +115,11 @@ TEST(OpenPgp, TellsItsKeysAndSignaturesFromOtherFiles) {
         EXPECT_EQ(OpenPgp::looksLikeKey(c.file), c.key);
         EXPECT_EQ(OpenPgp::readSignature(c.file), c.signature);
         EXPECT_EQ(OpenPgp::unusableKind(c.file), c.unusable);
+        if (c.inlineSigned) {
+            Data none({});
+            EXPECT_EQ(OpenPgp::verify(fixture("openpgp/rsa.asc"), c.file, none).outcome,
+                      OpenPgp::Outcome::InlineSigned);
+        }
     }
 }
 
@@ -132,9 +138,8 @@ TEST(OpenPgp, DataThatFailsToReadIsNeverValid) {
     }
 }
 
-// The library logs what it refuses; none of it reaches standard error, and
-// no file appears in the home folder or the working folder.
-TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
+// No file appears in the home folder or the working folder.
+TEST(OpenPgp, LeavesNothingOnDisk) {
     TempDir dir;
     const std::filesystem::path home = dir.file("home"), work = dir.file("work");
     std::filesystem::create_directories(home);
@@ -147,11 +152,6 @@ TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
     setenv("HOME", home.string().c_str(), 1);
 #endif
 
-    const std::string captured = dir.file("stderr.txt");
-    std::fflush(stderr);
-    const int original = dup(2);
-    ASSERT_GE(original, 0);
-    ASSERT_NE(std::freopen(captured.c_str(), "w", stderr), nullptr);
     const struct {
         const char* key;
         const char* signature;
@@ -167,17 +167,11 @@ TEST(OpenPgp, LeavesNothingOnStandardErrorOrOnDisk) {
         EXPECT_EQ(OpenPgp::verify(fixture(c.key), fixture(c.signature), data).outcome, c.outcome) << c.signature;
     }
     EXPECT_EQ(OpenPgp::readSignature(fixture("openpgp/multi.sig")), OpenPgp::Read::Done);
-    std::fflush(stderr);
-    ASSERT_NE(dup2(original, 2), -1);
-    close(original);
 
 #ifndef _WIN32
     setenv("HOME", savedHome.c_str(), 1);
 #endif
     std::filesystem::current_path(before);
-    std::ifstream in(captured, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, "");
     EXPECT_TRUE(std::filesystem::is_empty(home));
     EXPECT_TRUE(std::filesystem::is_empty(work));
 }

@@ -1,6 +1,7 @@
-#include "openpgp.h"
+#include "rnp_check.h"
 
-#include "quiet_stderr.h"
+#include "openpgp_armor.h"
+#include "packet_count.h"
 
 #include <rnp/rnp.h>
 #include <rnp/rnp_err.h>
@@ -52,95 +53,21 @@ using Output = std::unique_ptr<rnp_output_st, OutputFree>;
 using UidHandle = std::unique_ptr<rnp_uid_handle_st, UidFree>;
 using Iterator = std::unique_ptr<rnp_identifier_iterator_st, IteratorFree>;
 
-constexpr int kSignatureTag = 2;
-constexpr int kOnePassSignatureTag = 4;
-constexpr int kSecretKeyTag = 5;
-constexpr int kPublicKeyTag = 6;
-constexpr int kCompressedTag = 8;
-constexpr int kLiteralDataTag = 11;
-
-// The packet tag of the first packet, or -1 when the first byte is no
-// packet header at all. Old-format headers carry the tag in bits 5-2, new
-// ones in bits 5-0.
-int firstPacketTag(const std::vector<unsigned char>& bytes) {
-    if (bytes.empty() || (bytes[0] & 0x80) == 0) return -1;
-    if ((bytes[0] & 0x40) != 0) return bytes[0] & 0x3f;
-    return (bytes[0] >> 2) & 0x0f;
-}
-
-// --- Armor: where each block of a text file is, and what it holds.
-
-enum class Armor { PublicKey, SecretKey, Signature, Message, SignedMessage, Other };
-
-struct ArmorBlock {
-    Armor kind;
-    size_t begin;  // at its BEGIN line
-    size_t end;    // past its END line, or the text's end when it has none
-};
-
-const struct {
-    const char* line;
-    Armor kind;
-} kArmorLines[] = {
-    {"-----BEGIN PGP PUBLIC KEY BLOCK-----", Armor::PublicKey},
-    {"-----BEGIN PGP PRIVATE KEY BLOCK-----", Armor::SecretKey},
-    {"-----BEGIN PGP SIGNATURE-----", Armor::Signature},
-    {"-----BEGIN PGP MESSAGE-----", Armor::Message},
-    {"-----BEGIN PGP SIGNED MESSAGE-----", Armor::SignedMessage},
-};
-const char kArmorStart[] = "-----BEGIN PGP ";
-const char kArmorEnd[] = "-----END PGP ";
-
-bool startsWith(const std::vector<unsigned char>& bytes, size_t at, const char* text) {
-    const size_t length = std::strlen(text);
-    return bytes.size() - at >= length && std::memcmp(bytes.data() + at, text, length) == 0;
-}
-
-size_t nextLine(const std::vector<unsigned char>& bytes, size_t at) {
-    const auto* found = static_cast<const unsigned char*>(std::memchr(bytes.data() + at, '\n', bytes.size() - at));
-    return found == nullptr ? bytes.size() : static_cast<size_t>(found - bytes.data()) + 1;
-}
-
-// Every armor block whose BEGIN line starts a line of the text: publishers
-// put a line of text before a signature, KEYS files a listing before each
-// key, editors a byte-order mark before it all. A binary file has none
-// (its first byte is a packet header, never text).
-std::vector<ArmorBlock> armorBlocks(const std::vector<unsigned char>& bytes) {
-    std::vector<ArmorBlock> blocks;
-    if (bytes.empty() || (bytes[0] & 0x80) != 0) {
-        // Binary, unless the byte-order mark of UTF-8 starts a text.
-        if (!startsWith(bytes, 0, "\xEF\xBB\xBF")) return blocks;
-    }
-    for (size_t at = 0; at < bytes.size(); at = nextLine(bytes, at)) {
-        size_t line = at;
-        if (line == 0 && startsWith(bytes, 0, "\xEF\xBB\xBF")) line = 3;
-        if (!startsWith(bytes, line, kArmorStart)) continue;
-        ArmorBlock block{Armor::Other, line, bytes.size()};
-        for (const auto& known : kArmorLines) {
-            if (startsWith(bytes, line, known.line)) block.kind = known.kind;
-        }
-        // A cleartext-signed message carries its signature's armor inside:
-        // the whole rest of the file is one block.
-        if (block.kind != Armor::SignedMessage) {
-            for (size_t end = nextLine(bytes, line); end < bytes.size(); end = nextLine(bytes, end)) {
-                if (startsWith(bytes, end, kArmorEnd)) {
-                    block.end = nextLine(bytes, end);
-                    break;
-                }
-            }
-        }
-        blocks.push_back(block);
-        at = block.end == bytes.size() ? bytes.size() : block.end - 1;
-        if (block.end == bytes.size()) break;
-    }
-    return blocks;
-}
+using OpenPgp::Armor;
+using OpenPgp::ArmorBlock;
+using OpenPgp::armorBlocks;
+using OpenPgp::firstPacketTag;
+using OpenPgp::kCompressedTag;
+using OpenPgp::kLiteralDataTag;
+using OpenPgp::kOnePassSignatureTag;
+using OpenPgp::kPublicKeyTag;
+using OpenPgp::kSignatureTag;
 
 // --- The library's objects.
 
 // A new context with no keys. Nothing here loads or saves a keyring, so it
-// reads and writes no file; what the library logs, the callers keep off
-// standard error.
+// reads and writes no file; what the library logs goes to the helper's
+// standard error, which is the null device.
 Ffi newFfi() {
     rnp_ffi_t ffi = nullptr;
     if (rnp_ffi_create(&ffi, "GPG", "GPG") != RNP_SUCCESS) return nullptr;
@@ -832,71 +759,51 @@ void Certificates::make() {
     }
 }
 
-}  // namespace
-
-namespace OpenPgp {
-
-bool looksLikeKey(const std::vector<unsigned char>& bytes) {
-    if (firstPacketTag(bytes) == kPublicKeyTag) return true;
-    for (const ArmorBlock& block : armorBlocks(bytes)) {
-        if (block.kind == Armor::PublicKey) return true;
-    }
-    return false;
-}
-
-bool looksLikeSignature(const std::vector<unsigned char>& bytes) {
-    if (firstPacketTag(bytes) == kSignatureTag) return true;
-    const std::vector<ArmorBlock> blocks = armorBlocks(bytes);
-    return !blocks.empty() && (blocks.front().kind == Armor::Signature || blocks.front().kind == Armor::Message);
-}
-
-Unusable unusableKind(const std::vector<unsigned char>& bytes) {
-    const int tag = firstPacketTag(bytes);
-    if (tag == kSecretKeyTag) return Unusable::SecretKey;
-    const std::vector<ArmorBlock> blocks = armorBlocks(bytes);
-    if (!blocks.empty() && blocks.front().kind == Armor::SecretKey) return Unusable::SecretKey;
-    // The library logs every signature whose key it lacks: all of them here.
-    platform::QuietStderr quiet;
-    std::vector<unsigned char> packets;
-    switch (signaturePackets(bytes, packets)) {
-        case SignatureFile::ClearSigned:
-            return Unusable::ClearSigned;
-        case SignatureFile::InlineSigned:
-            return Unusable::InlineSigned;
-        default:
-            return Unusable::None;
-    }
-}
-
-Read readSignature(const std::vector<unsigned char>& bytes) {
-    if (!looksLikeSignature(bytes)) return Read::Other;
-    platform::QuietStderr quiet;
-    std::vector<unsigned char> packets;
-    if (signaturePackets(bytes, packets) != SignatureFile::Detached) return Read::Damaged;
+// How many signatures the library reads in the packets, checked against no
+// key and no data: it only parses them, which costs next to nothing.
+size_t signaturesIn(const std::vector<unsigned char>& packets) {
     Ffi ffi = newFfi();
     Input signatures = memoryInput(packets);
     NoData none;
     Input data = dataInput(none);
-    if (!ffi || !signatures || !data) return Read::Damaged;
+    if (!ffi || !signatures || !data) return 0;
     VerifyOp op = runVerify(ffi.get(), signatures, data);
-    return op && signatureCount(op.get()) > 0 ? Read::Done : Read::Damaged;
+    return op ? signatureCount(op.get()) : 0;
+}
+
+}  // namespace
+
+namespace OpenPgp {
+
+Read readSignature(const std::vector<unsigned char>& bytes) {
+    if (!looksLikeSignature(bytes)) return Read::Other;
+    std::vector<unsigned char> packets;
+    if (signaturePackets(bytes, packets) != SignatureFile::Detached) return Read::Damaged;
+    return signaturesIn(packets) > 0 ? Read::Done : Read::Damaged;
 }
 
 Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
               DataSource& data) {
-    // The library logs what it refuses (a key it lacks, a bad signature) on
-    // standard error, which is the program's own.
-    platform::QuietStderr quiet;
     Result result;
+    // The caps come before the library checks anything: the keys' by a count
+    // of their packets, the signatures' once every armor block is joined.
+    const KeyFileCount keysHeld = countKeys(keyFile);
+    std::vector<unsigned char> packets;
+    const SignatureFile kind = signaturePackets(signatureFile, packets);
+    if (keysHeld.keys > kMostKeys) result.outcome = Outcome::TooManyKeys;
+    else if (keysHeld.mostUserIds > kMostUserIds) result.outcome = Outcome::TooManyUserIds;
+    else if (kind == SignatureFile::Detached && signaturesIn(packets) > kMostSignatures) {
+        result.outcome = Outcome::TooManySignatures;
+    }
+    if (result.outcome != Outcome::Failed) return result;
+
     Ffi ffi = newFfi();
     if (!ffi) return result;
     if (!importKeys(ffi.get(), keyFile)) {
         result.outcome = Outcome::KeyUnusable;
         return result;
     }
-
-    std::vector<unsigned char> packets;
-    switch (signaturePackets(signatureFile, packets)) {
+    switch (kind) {
         case SignatureFile::Detached:
             break;
         case SignatureFile::InlineSigned:
