@@ -2,6 +2,7 @@
 // benchmarks and scripts. It calls the engine and nothing else.
 
 #include "digests.h"
+#include "standard_streams.h"
 #include "verifier.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@ int report(const VerificationOutput& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::openStandardStreams();
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "hash" && argc == 4) {

@@ -15,6 +15,7 @@
 #include "gui.h"
 #include "icon_view.h"
 #include "main.h"
+#include "standard_streams.h"
 
 void handleEvent(const SDL_Event& event, bool& quit) {
     if (event.type == SDL_QUIT) {
@@ -221,6 +222,7 @@ static int failStartUp(const char* what) {
 }
 
 int SDL_main(int, char*[]) {
+    platform::openStandardStreams();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return -1;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

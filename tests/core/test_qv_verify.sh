@@ -122,6 +122,23 @@ for held in /proc/version /sys/kernel/mm/transparent_hugepage/enabled; do
     expect "sig, bytes of $held" "0 Signature valid. File is authentic." 0 "$qv" sig "$held" "$dir/held.sig" "$dir/pub.pem"
 done
 
+# Started with its standard streams closed, as `qv-verify ... >&- 2>&-`, it
+# still judges the file itself, and its status says so: a file it opens
+# must never take a stream's number (the OpenPGP check quiets standard error).
+for closed in ">&- 2>&-" "<&- >&- 2>&-"; do
+    for form in "check $dir/abc $abc_sha256 SHA256" \
+        "sig $fixtures/data.txt $openpgp/data-rsa.asc $openpgp/rsa.gpg" \
+        "sig $fixtures/data.txt $minisign/data.sig $minisign/public.pub"; do
+        # shellcheck disable=SC2086
+        eval '"$qv" $form' "$closed"
+        rc=$?
+        if [ "$rc" -ne 0 ]; then
+            echo "FAIL $form with $closed: status $rc, wanted 0"
+            failures=$((failures + 1))
+        fi
+    done
+done
+
 expect "usage" "" 64 "$qv" check "$dir/abc" "$abc_sha256"
 if ! grep -q '^usage: qv-verify' "$dir/stderr"; then
     echo "FAIL usage: no usage line on standard error"

@@ -28,6 +28,13 @@ SOURCE = None
 TYPE_DELAY_MS = "40"
 
 
+def close_standard_streams():
+    """In the child, after its streams were set up and before the program
+    starts."""
+    for stream in (0, 1, 2):
+        os.close(stream)
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.folder = program_copy(EXE)
@@ -56,7 +63,10 @@ class EndToEnd(unittest.TestCase):
 
     # ---- the program ---------------------------------------------------
 
-    def start(self):
+    def start(self, streams_closed=False):
+        """Starts the program and waits for its first whole frame. With
+        streams_closed, its standard input, output and error are closed, as
+        a shell's `<&- >&- 2>&-` leaves them."""
         home = os.path.join(self.files, "home")
         os.mkdir(home)
         env = dict(self.x.env)
@@ -68,7 +78,8 @@ class EndToEnd(unittest.TestCase):
         # The program reads shaders/ and assets/ from its working directory.
         self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=SOURCE,
                                      env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                     preexec_fn=close_standard_streams if streams_closed else None)
         self.wid = self.x.wait_for_window("Quorvanta")
         # The first frames build the font atlas; wait until the UI is there.
         self.before = self.wait_until(lambda c: c.count_near(BROWSE_BUTTON, BROWSE_GREEN) > 1000,
@@ -293,7 +304,12 @@ class EndToEnd(unittest.TestCase):
                      ["pkey", "-in", key, "-pubout", "-out", public],
                      ["dgst", "-sha256", "-sign", key, "-out", signature, data]):
             subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=30)
-        self.start()
+        # Started with its standard streams closed: they are opened on the
+        # null device before anything else, so that no file the program
+        # opens (the X connection, the files it checks) takes their numbers.
+        self.start(streams_closed=True)
+        for stream in (0, 1, 2):
+            self.assertEqual(os.readlink(f"/proc/{self.proc.pid}/fd/{stream}"), "/dev/null")
         self.drop(data)
         self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
 
