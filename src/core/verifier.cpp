@@ -39,6 +39,7 @@ const char* const kSignatureValid = "Signature valid. File is authentic.";
 const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 const char* const kVerifyError = "Error during signature verification.";
 const char* const kFileChanged = "File changed while it was being checked.";
+const char* const kOpenForWriting = "File is open for writing by another program.";
 const char* const kCancelled = "Verification cancelled.";
 const char* const kKindsDiffer =
     "Key and signature are of different kinds. Choose a public key of the signature's kind.";
@@ -198,10 +199,22 @@ int runOneShot(void* context) {
 }
 
 // The file's state before its first byte was read, and now that its last was:
-// a difference means the bytes read may come from several versions of it.
+// a difference means the bytes read may come from several versions of it. So
+// does a writer seen in between, whatever the state says.
 bool changedSince(const platform::InputFile& file, const platform::FileState& before) {
     platform::FileState now;
-    return !file.state(now) || now != before;
+    return !file.state(now) || now != before || file.writerSeen();
+}
+
+enum class Start { Ready, Failed, OpenForWriting };
+
+// The file's state before its first byte is read, into before, and from then
+// on a watch for writers where the system keeps one. A file that someone
+// holds open for writing now is not read at all: what they write next could
+// go unseen.
+Start startReading(platform::InputFile& file, platform::FileState& before) {
+    if (file.watchWriters() == platform::WriterWatch::OpenForWriting) return Start::OpenForWriting;
+    return file.state(before) ? Start::Ready : Start::Failed;
 }
 
 // The message must be exactly the bytes the file holds. A small file is read
@@ -275,7 +288,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     return verdict(result);
 }
 
-enum class HashRead { Done, Failed, TooLong, Changed, Cancelled };
+enum class HashRead { Done, Failed, TooLong, Changed, Cancelled, OpenForWriting };
 
 // Reads the open file through update(): one unchanged file of at most limit
 // bytes. Changed when its state differs after the last byte, and Cancelled
@@ -285,8 +298,10 @@ HashRead readThrough(platform::InputFile& file, uint64_t limit, Verifier::Progre
                      const std::string& path, Update update) {
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
+    const Start start = startReading(file, before);
+    if (start == Start::OpenForWriting) return HashRead::OpenForWriting;
     uint64_t size = 0;
-    if (!file.state(before) || !file.size(size)) return HashRead::Failed;
+    if (start != Start::Ready || !file.size(size)) return HashRead::Failed;
     Watch watch(progress, size);
     switch (streamFile(file, limit, watch, update)) {
         case StreamOutcome::Done:
@@ -343,6 +358,8 @@ VerificationOutput digestNotHad(HashRead read) {
             return {VerificationStatus::FileChanged, kFileChanged};
         case HashRead::TooLong:
             return {VerificationStatus::FileError, kTooLarge};
+        case HashRead::OpenForWriting:
+            return {VerificationStatus::FileOpenForWriting, kOpenForWriting};
         case HashRead::Done:
         case HashRead::Failed:
             break;
@@ -363,7 +380,9 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
-    if (!file.state(before)) return {VerificationStatus::FileError, kReadFailed};
+    const Start start = startReading(file, before);
+    if (start == Start::OpenForWriting) return {VerificationStatus::FileOpenForWriting, kOpenForWriting};
+    if (start != Start::Ready) return {VerificationStatus::FileError, kReadFailed};
     // The file may have grown since it was measured, while the key was read.
     uint64_t size = 0;
     if (!file.size(size)) return {VerificationStatus::FileError, kReadFailed};
@@ -498,8 +517,10 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
+    const Start start = startReading(file, before);
+    if (start == Start::OpenForWriting) return {VerificationStatus::FileOpenForWriting, kOpenForWriting};
     uint64_t size = 0;
-    if (!file.state(before) || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
+    if (start != Start::Ready || !file.size(size)) return {VerificationStatus::FileError, kReadFailed};
     if (size > kSignedDataLimit) return {VerificationStatus::FileError, kTooLarge};
 
     // The library checks on the relay's second thread, while the engine

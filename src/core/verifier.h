@@ -21,6 +21,7 @@ enum class VerificationStatus : int32_t {
     KeyRevoked = 12,         // the key that made it has been revoked (OpenPGP)
     HashRefused = 13,        // made with a hash no longer accepted as safe (OpenPGP)
     SignatureExpired = 14,   // the signature has passed the expiry its signer gave it (OpenPGP)
+    FileOpenForWriting = 30,  // someone held the file open for writing when the check began; nothing was read
 };
 
 struct VerificationOutput {

@@ -37,7 +37,12 @@ void setDescriptorFolder(const std::string& folder) { gDescriptorFolder = folder
 unsigned guardMappings() { return static_cast<unsigned>(gGuardMappings); }
 }  // namespace TestSeam
 
+namespace {
+void endWatch(int descriptor);
+}  // namespace
+
 InputFile::~InputFile() {
+    if (watching_) endWatch(descriptorOf(native_));
     if (native_ >= 0) ::close(descriptorOf(native_));
 }
 
@@ -118,6 +123,95 @@ bool InputFile::state(FileState& now) const {
     now.changedFraction = st.st_ctim.tv_nsec;
     return true;
 }
+
+// Writers are watched through a read lease (F_SETLEASE, F_RDLCK). The
+// kernel grants one only while nobody holds the file open for writing, and
+// only to the file's owner or a process with CAP_LEASE, on a file system that
+// offers leases (not NFS, nor /proc); once granted, any open for writing or
+// truncation of the file first breaks it: the kernel signals the holder and
+// holds the writer back until the holder lets go, or for lease-break-time
+// (45 s by default). The handler lets go at once, from inside the signal, so
+// that a writer waits no longer than the signal takes, even while the
+// check is inside a long OpenSSL call, and records that a writer came.
+//
+// The signal is SIGIO, whose default action ends a process: the handler is
+// installed at the first watch and stays for the life of the process, so
+// that a late signal (see below) never meets the default. A process that
+// handles or ignores SIGIO itself keeps its own, and gets no watch. The
+// handler is installed with SA_RESTART: the calls of the thread it lands on
+// go on (a writer in this same thread, whose open is what broke the lease,
+// included). Taking the lease addresses the signal to the whole process, to
+// be taken by the watching thread unless that thread cannot take it then;
+// the very next call makes it that thread's alone (F_SETOWN_EX), and the
+// thread has it unblocked until the watch ends. Only a break between those
+// two calls can reach another thread, which then runs the same handler.
+namespace {
+
+constexpr int kLeaseSignal = SIGIO;
+
+volatile sig_atomic_t gWatched = -1;  // the descriptor whose lease is held, or -1
+volatile sig_atomic_t gWriterCame = 0;
+sigset_t gMaskBeforeWatch;
+
+void onLeaseBreak(int, siginfo_t* info, void*) {
+    const int savedErrno = errno;
+    const int watched = gWatched;
+    if (watched >= 0 && info->si_fd == watched) {
+        gWriterCame = 1;
+        (void)::fcntl(watched, F_SETLEASE, F_UNLCK);
+    }
+    errno = savedErrno;
+}
+
+// True once the handler is SIGIO's: installed now, or by an earlier watch.
+bool leaseSignalHandled() {
+    struct sigaction current;
+    if (::sigaction(kLeaseSignal, nullptr, &current) != 0) return false;
+    if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onLeaseBreak) return true;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return false;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = onLeaseBreak;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(kLeaseSignal, &action, nullptr) == 0;
+}
+
+void endWatch(int descriptor) {
+    if (!gWriterCame) (void)::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    gWatched = -1;
+    // Unblocked until now: a signal sent to this thread before the lease
+    // ended has been taken already.
+    ::pthread_sigmask(SIG_SETMASK, &gMaskBeforeWatch, nullptr);
+}
+
+}  // namespace
+
+WriterWatch InputFile::watchWriters() {
+    if (watching_ || gWatched >= 0 || !leaseSignalHandled()) return WriterWatch::Unwatched;
+    const int fd = descriptorOf(native_);
+    sigset_t leaseOnly;
+    sigemptyset(&leaseOnly);
+    sigaddset(&leaseOnly, kLeaseSignal);
+    if (::pthread_sigmask(SIG_UNBLOCK, &leaseOnly, &gMaskBeforeWatch) != 0) return WriterWatch::Unwatched;
+    // The signal carries the descriptor (si_fd) only when set explicitly.
+    gWriterCame = 0;
+    gWatched = fd;
+    if (::fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+        const bool writing = errno == EAGAIN;
+        gWatched = -1;
+        ::pthread_sigmask(SIG_SETMASK, &gMaskBeforeWatch, nullptr);
+        return writing ? WriterWatch::OpenForWriting : WriterWatch::Unwatched;
+    }
+    struct f_owner_ex thisThread;
+    thisThread.type = F_OWNER_TID;
+    thisThread.pid = ::gettid();
+    (void)::fcntl(fd, F_SETOWN_EX, &thisThread);
+    watching_ = true;
+    return WriterWatch::Watching;
+}
+
+bool InputFile::writerSeen() const { return watching_ && gWriterCame != 0; }
 
 // O_NONBLOCK does not stop a read of a network or FUSE file from waiting on
 // its server. While a caller that wants turns reads, a timer sends this

@@ -30,13 +30,16 @@
 #include <vector>
 
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1067,35 +1070,248 @@ VerificationOutput verifyWrittenBehindTheReader(const std::string& data, const s
     return out;
 }
 
+#ifndef _WIN32
+// How a writer changes the file while it is checked.
+enum class Writer {
+    Write,         // writes its first byte: its size stays, its times change
+    MtimePutBack,  // the same, then puts the time of the last change of content back
+    OpenedOnly,    // opens it for writing and closes it again, writing nothing
+    Mapping,       // another process maps it shared and writable and changes its first byte
+    MappedBefore,  // the same through a mapping made, and written through, before the check
+};
+Writer gWriter = Writer::Write;
+
+// Another process with a shared writable mapping of the file's first page.
+// The kernel updates a file's times at the first write to a clean page of
+// such a mapping and not at the next ones: the page stays dirty (on tmpfs
+// for good), so once the process has written to it, what it writes there
+// changes neither the size nor any time of the file.
+class MappingWriter {
+public:
+    // Maps the file and writes its first byte as it is; false on failure.
+    // Closes its descriptor at once: the mapping alone keeps the file open
+    // for writing.
+    bool start(const std::string& path) {
+        int go[2], done[2];
+        if (::pipe2(go, O_CLOEXEC) != 0) return false;
+        if (::pipe2(done, O_CLOEXEC) != 0) return false;
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            char* view = fd < 0 ? nullptr
+                                : static_cast<char*>(::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            if (fd < 0 || view == MAP_FAILED) ::_exit(2);
+            ::close(fd);
+            *static_cast<volatile char*>(view) = view[0];
+            char order = 0;
+            (void)!::write(done[1], "m", 1);
+            if (::read(go[0], &order, 1) == 1) view[0] = '!';
+            (void)!::write(done[1], "w", 1);
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        go_ = go[1];
+        done_ = done[0];
+        return child_ > 0 && heard('m');
+    }
+    // Changes the first byte through the mapping, and waits until it has.
+    bool write() { return ::write(go_, "w", 1) == 1 && heard('w'); }
+    ~MappingWriter() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (go_ >= 0) ::close(go_);
+        if (done_ >= 0) ::close(done_);
+    }
+
+private:
+    bool heard(char word) {
+        char got = 0;
+        return ::read(done_, &got, 1) == 1 && got == word;
+    }
+    pid_t child_ = -1;
+    int go_ = -1, done_ = -1;
+};
+MappingWriter* gMappedBefore = nullptr;
+
+void changeFirstByte(const std::string& path) {
+    switch (gWriter) {
+        case Writer::Write:
+            overwriteFirstByte(path);
+            break;
+        case Writer::MtimePutBack: {
+            struct stat before;
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            overwriteFirstByte(path);
+            const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            break;
+        }
+        case Writer::OpenedOnly: {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            EXPECT_GE(fd, 0);
+            ::close(fd);
+            break;
+        }
+        case Writer::Mapping: {
+            MappingWriter writer;
+            ASSERT_TRUE(writer.start(path));
+            EXPECT_TRUE(writer.write());
+            break;
+        }
+        case Writer::MappedBefore:
+            EXPECT_TRUE(gMappedBefore->write());
+            break;
+    }
+}
+
+int changeBehindTheReader(intptr_t native) {
+    if (isFileAt(native, gWritten) && ++gWrittenReads == 2) changeFirstByte(gWritten);
+    return 0;
+}
+
+// Runs check on a thread of its own without CAP_LEASE: there the system
+// grants no lease on a file that another user owns, as for any user's check
+// of a file not their own. Capabilities are per thread.
+VerificationOutput withoutLease(const std::function<VerificationOutput()>& check) {
+    VerificationOutput out{VerificationStatus::CryptoError, "not run"};
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2];
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        data[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        out = check();
+    }).join();
+    return out;
+}
+
+// A writer at work while the file is checked. Where the system grants a
+// read lease, any writer that opens the file during the check is seen, and a
+// file someone holds open for writing is not read at all. Where it grants
+// none, the file's size and times are all there is: a change through a
+// mapping on tmpfs, which touches neither, goes unseen, and the check judges
+// the bytes it read. The files are in /dev/shm, on tmpfs.
 TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user's is made as root";
+    TempDir shm("/dev/shm");
+    ASSERT_FALSE(shm.path().empty());
     // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
     const std::string streamed = patterned(3 * kMiB, 11), small = patterned(200000, 12);
+    const std::string openPgp = QV_TESTS_DIR "/fixtures/known_answers/openpgp/";
+    // Each check with its verdict over the bytes it read, which it gives when
+    // the writer goes unseen.
     const struct {
         const char* what;
-        std::string type;  // "" for a digest
         const std::string& content;
-    } cases[] = {
-        {"digest", "", streamed},     {"RSA", "RSA", streamed},         {"ECDSA", "EC", streamed},
-        {"Ed25519 read whole", "ED25519", small}, {"Ed448 read whole", "ED448", small},
+        std::function<VerificationOutput(const std::string& data)> check;
+        VerificationStatus unseen;
+    } kinds[] = {
+        {"digest", streamed,
+         [&](const std::string& data) { return Verifier::verifyHash(data, oneShotDigest(streamed, "SHA256"), "SHA256"); },
+         VerificationStatus::Success},
+        {"RSA", streamed,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(data, dir.write("rsa.sig", sign(key("RSA"), streamed)),
+                                              writePem(dir.file("rsa.pem"), key("RSA"), true));
+         },
+         VerificationStatus::Success},
+        {"ECDSA", streamed,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(data, dir.write("ec.sig", sign(key("EC"), streamed)),
+                                              writePem(dir.file("ec.pem"), key("EC"), true));
+         },
+         VerificationStatus::Success},
+        {"Ed25519 read whole", small,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(data, dir.write("ed25519.sig", sign(key("ED25519"), small)),
+                                              writePem(dir.file("ed25519.pem"), key("ED25519"), true));
+         },
+         VerificationStatus::Success},
+        {"Ed448 read whole", small,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(data, dir.write("ed448.sig", sign(key("ED448"), small)),
+                                              writePem(dir.file("ed448.pem"), key("ED448"), true));
+         },
+         VerificationStatus::Success},
+        {"minisign", streamed,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(
+                 data, dir.write("data.minisig", minisign_files::signatureText(key("ED25519"), streamed, true)),
+                 dir.write("minisign.pub", minisign_files::publicKeyText(key("ED25519"))));
+         },
+         VerificationStatus::Success},
+        // A signature over other bytes: read through all the same.
+        {"OpenPGP", streamed,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(data, openPgp + "data-rsa.sig", openPgp + "rsa.asc");
+         },
+         VerificationStatus::SignatureInvalid},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Signed s = signedFiles(c.type.empty() ? "RSA" : c.type, c.content);
-        gWritten = s.data;
-        gWrittenReads = 0;
-        platform::TestSeam::setReadHook(writeBehindTheReader);
-        const VerificationOutput out = c.type.empty()
-                                           ? Verifier::verifyHash(s.data, oneShotDigest(c.content, "SHA256"), "SHA256")
-                                           : Verifier::verifySignature(s.data, s.signature, s.publicKey);
-        platform::TestSeam::setReadHook(nullptr);
-        EXPECT_GE(gWrittenReads, 2);
-        expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
-        if (c.type.empty()) {
-            // Left alone, the file as it now stands is digested.
-            EXPECT_EQ(Verifier::computeHash(s.data, "SHA256"), oneShotDigest("!" + c.content.substr(1), "SHA256"));
+    enum class Seen { Changed, OpenForWriting, Unseen };
+    const struct {
+        const char* what;
+        Writer writer;
+        bool leased;
+        Seen seen;
+    } cases[] = {
+        {"written", Writer::Write, true, Seen::Changed},
+        {"written, no lease", Writer::Write, false, Seen::Changed},
+        // Only the time of the last change of metadata (ctime) shows it.
+        {"written, mtime put back", Writer::MtimePutBack, true, Seen::Changed},
+        {"written, mtime put back, no lease", Writer::MtimePutBack, false, Seen::Changed},
+        // Only the lease shows these.
+        {"opened for writing", Writer::OpenedOnly, true, Seen::Changed},
+        {"opened for writing, no lease", Writer::OpenedOnly, false, Seen::Unseen},
+        {"through another process's mapping", Writer::Mapping, true, Seen::Changed},
+        {"through a mapping made before", Writer::MappedBefore, true, Seen::OpenForWriting},
+        {"through a mapping made before, no lease", Writer::MappedBefore, false, Seen::Unseen},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            const std::string data = shm.write("data", kind.content);
+            MappingWriter mappedBefore;
+            if (c.writer == Writer::MappedBefore) {
+                ASSERT_TRUE(mappedBefore.start(data));
+            }
+            gMappedBefore = &mappedBefore;
+            if (!c.leased) {
+                ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+            }
+            // File systems keep coarse times: a write within the same clock
+            // tick as the change before it leaves the times as they were.
+            // The changes during the check come a few ticks later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            gWriter = c.writer;
+            gWritten = data;
+            gWrittenReads = 0;
+            platform::TestSeam::setReadHook(changeBehindTheReader);
+            const VerificationOutput out = c.leased ? kind.check(data) : withoutLease([&] { return kind.check(data); });
+            platform::TestSeam::setReadHook(nullptr);
+            switch (c.seen) {
+                case Seen::Changed:
+                    expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+                    EXPECT_GE(gWrittenReads, 2);
+                    break;
+                case Seen::OpenForWriting:
+                    expectOutcome(out, VerificationStatus::FileOpenForWriting,
+                                  "File is open for writing by another program.");
+                    EXPECT_EQ(gWrittenReads, 0) << "a file open for writing was read";
+                    break;
+                case Seen::Unseen:
+                    EXPECT_EQ(out.status, kind.unseen) << out.message;
+                    EXPECT_GE(gWrittenReads, 2);
+                    break;
+            }
         }
     }
 }
+#endif
 
 // minisign's prehashed form streams the file's BLAKE2b-512 and is held to the
 // same: a file written behind the reader gets no verdict.
