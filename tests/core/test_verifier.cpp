@@ -1212,7 +1212,9 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
         VerificationStatus unseen;
     } kinds[] = {
         {"digest", streamed,
-         [&](const std::string& data) { return Verifier::verifyHash(data, oneShotDigest(streamed, "SHA256"), "SHA256"); },
+         [&](const std::string& data) {
+             return Verifier::verifyHash(data, oneShotDigest(streamed, "SHA256"), "SHA256");
+         },
          VerificationStatus::Success},
         {"RSA", streamed,
          [&](const std::string& data) {
