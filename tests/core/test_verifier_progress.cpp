@@ -329,6 +329,36 @@ TEST_F(EngineProgress, StalledReadGivesTurnsAndResumesOrIsCancelled) {
     }
 }
 
+// A caller whose turn takes its time, as a window's slow frame does: the
+// first turn after a read sleeps a quarter of a second, and counts it when
+// something interrupted the sleep.
+class SlowTurns : public Verifier::Progress {
+public:
+    int interrupted = 0;
+    bool reading(uint64_t, uint64_t) override { return nap(); }
+    bool verifying() override { return nap(); }
+
+private:
+    bool nap() {
+        if (++turns_ != 2) return true;
+        struct timespec left = {0, 250000000};
+        if (::nanosleep(&left, nullptr) != 0) ++interrupted;
+        return true;
+    }
+    int turns_ = 0;
+};
+
+// The stall timer runs only inside a read: it never interrupts the caller's
+// own calls during its turn (the window's drawing), however long it takes.
+TEST_F(EngineProgress, ATurnIsNeverInterrupted) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        SlowTurns turns;
+        EXPECT_EQ(kind.check(&turns).message, kind.verdict);
+        EXPECT_EQ(turns.interrupted, 0);
+    }
+}
+
 // Without a progress to give turns to, nothing interrupts a read: qv-verify
 // and other callers see the file's reads exactly as the system gives them.
 TEST_F(EngineProgress, WithoutProgressNoReadIsInterrupted) {
