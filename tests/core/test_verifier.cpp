@@ -785,17 +785,23 @@ TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
             const std::string content = patterned(static_cast<size_t>(c.size), 9);
             const std::string digest = oneShotDigest(content, "SHA256");
             const Signed s = signedFiles("RSA", content);
+            // minisign's prehashed form digests the file, but it is a signed file.
+            const std::string minisignSignature =
+                dir.write("data.minisig", minisign_files::signatureText(key("ED25519"), content, true));
+            const std::string minisignKey = dir.write("minisign.pub", minisign_files::publicKeyText(key("ED25519")));
 
             Verifier::TestSeam::setReadLimits(limit, kOutOfReach);
             const std::string computed = Verifier::computeHash(s.data, "SHA256");
             const VerificationOutput hashed = Verifier::verifyHash(s.data, digest, "SHA256");
             Verifier::TestSeam::setReadLimits(kOutOfReach, limit);
             const VerificationOutput signedCheck = Verifier::verifySignature(s.data, s.signature, s.publicKey);
+            const VerificationOutput minisignCheck = Verifier::verifySignature(s.data, minisignSignature, minisignKey);
             Verifier::TestSeam::restoreReadLimits();
 
             EXPECT_EQ(computed, c.hashStatus == VerificationStatus::Success ? digest : "");
             expectOutcome(hashed, c.hashStatus, c.hashMessage);
             expectOutcome(signedCheck, c.signatureStatus, c.signatureMessage);
+            expectOutcome(minisignCheck, c.signatureStatus, c.signatureMessage);
         }
     }
 }
