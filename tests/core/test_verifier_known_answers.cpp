@@ -182,8 +182,8 @@ std::ostream& operator<<(std::ostream& out, const SignifyRow& row) {
 // truncated.sig lacks the last character of its base64 line, garbled.sig has
 // a "!" in it; tampered-comment.sig changed its trusted comment after
 // signing; renumbered.sig is data.sig with the last byte of its key number
-// changed, and is another key's however good its signature. The last rows pair a PEM key with a minisign signature, and the
-// other way round.
+// changed, and is another key's however good its signature. The last rows
+// pair a PEM key with a minisign signature, and the other way round.
 const SignifyRow kSignifyRows[] = {
     {"minisign", "data.txt", "data.sig", "public.pub", Signed::Valid},
     {"minisign", "empty.txt", "empty.sig", "public.pub", Signed::Valid},
