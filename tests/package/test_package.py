@@ -378,13 +378,25 @@ class Package(unittest.TestCase):
             self.assertIn("[Window][Quorvanta]", ini.read())
 
     def test_starts_through_launcher_from_anywhere(self):
-        # The launcher finds the program's folder beside its own location, so
-        # a working directory without shaders/ and assets/ does not matter.
+        # The launcher finds the program's folder beside its own real
+        # location, so neither a working directory without shaders/ and
+        # assets/ nor a link to it in another folder (as ~/bin/quorvanta
+        # might be) matters.
         elsewhere = os.path.join(self.work, "elsewhere")
         os.makedirs(elsewhere, exist_ok=True)
-        status, err = self.start_and_close([self.rooted("/usr/bin/quorvanta")], elsewhere)
-        self.assertEqual((status, err), (0, ""))
-        self.assertTrue(os.path.isfile(self.rooted(PROGRAM_DIR, "imgui.ini")))
+        links = os.path.join(self.work, "links")
+        os.makedirs(links, exist_ok=True)
+        link = os.path.join(links, "quorvanta")
+        if not os.path.lexists(link):
+            os.symlink(self.rooted("/usr/bin/quorvanta"), link)
+        for started, cwd in ((self.rooted("/usr/bin/quorvanta"), elsewhere), (link, "/")):
+            with self.subTest(started=started, cwd=cwd):
+                ini = self.rooted(PROGRAM_DIR, "imgui.ini")
+                if os.path.exists(ini):
+                    os.remove(ini)
+                status, err = self.start_and_close([started], cwd)
+                self.assertEqual((status, err), (0, ""))
+                self.assertTrue(os.path.isfile(ini))
         self.assertEqual(os.listdir(elsewhere), [])
 
     def test_unwritable_program_folder_is_harmless(self):
