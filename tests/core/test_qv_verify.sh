@@ -116,7 +116,15 @@ expect "sig, FIFO data" "3 Failed to read file." 3 "$qv" sig "$dir/fifo" "$dir/d
 expect "sig, FIFO key" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/fifo"
 expect "sig, key over 1 MiB" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/big.pem"
 for held in /proc/version /sys/kernel/mm/transparent_hugepage/enabled; do
-    [ -r "$held" ] || continue
+    if [ ! -r "$held" ]; then
+        # Skipped where it is missing, except where CI=true, which runs every
+        # case (the rule of tests/support/skip.h).
+        if [ "${CI:-}" = true ]; then
+            echo "FAIL sig, bytes of $held: not readable here, and CI=true runs every case"
+            failures=$((failures + 1))
+        fi
+        continue
+    fi
     cat "$held" >"$dir/held"
     openssl pkeyutl -sign -rawin -inkey "$dir/key.pem" -in "$dir/held" -out "$dir/held.sig"
     expect "sig, bytes of $held" "0 Signature valid. File is authentic." 0 "$qv" sig "$held" "$dir/held.sig" "$dir/pub.pem"

@@ -4,6 +4,7 @@
 
 #include "owned.h"
 #include "open_descriptors.h"
+#include "skip.h"
 #include "temp_dir.h"
 #include "verifier.h"
 #include "verifier_seam.h"
@@ -629,10 +630,10 @@ TEST_F(Signatures, KeyThatCannotVerifyIsCryptoError) {
 
 // Each case signs the empty message: a data file that went unread would then
 // pass as authentic.
+// Left out of the Windows build: it needs /proc/self/mem, a regular file
+// whose first read fails.
+#ifndef _WIN32
 TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs /proc/self/mem, a regular file whose first read fails: Linux-only";
-#endif
     for (const char* type : {"RSA", "ED25519"}) {
         SCOPED_TRACE(type);
         const Signed s = signedFiles(type, "");
@@ -641,6 +642,7 @@ TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
                       VerificationStatus::FileError, kReadFailed);
     }
 }
+#endif
 
 // What happens to the data file's name between the checks and the reading.
 enum class Swap { Removed, Fifo, DevZero };
@@ -809,10 +811,9 @@ TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
 // Files whose reported size is not what they hold: /proc reports 0, /sys a
 // whole page. Every key type must judge the bytes that are really there, and
 // a signature of the empty message must never pass for them.
+// Left out of the Windows build: it needs /proc and /sys.
+#ifndef _WIN32
 TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs /proc and /sys: Linux-only";
-#endif
     std::string unreadable;
     for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
         // Read here by the stream library, which reads to the end whatever size
@@ -835,8 +836,9 @@ TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
     }
     // /proc/version is there on every Linux system; the /sys file may not be.
     EXPECT_EQ(unreadable.find("/proc/version"), std::string::npos) << "not readable:" << unreadable;
-    if (!unreadable.empty()) GTEST_SKIP() << "not readable here, so not checked:" << unreadable;
+    if (!unreadable.empty()) QV_SKIP() << "not readable here, so not checked:" << unreadable;
 }
+#endif
 
 // The signature and the key files are small and report their true sizes.
 uint64_t reportTwoMiB(uint64_t reported) { return reported > 2 * kMiB ? 2 * kMiB : reported; }
@@ -888,6 +890,9 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
 }
 #endif
 
+// Left out of the Windows build: Windows gives no file identity before a
+// file is opened.
+#ifndef _WIN32
 // What takes the place of a name between the look at the path and its open.
 enum class Replacement { OtherFile, Fifo };
 Replacement gReplacement = Replacement::OtherFile;
@@ -897,13 +902,11 @@ void replaceAfterLook(const std::string& path) {
     if (path != gReplaced) return;
     ++gReplacements;
     const std::string other = path + ".other";
-#ifndef _WIN32
     if (gReplacement == Replacement::Fifo) {
         ASSERT_EQ(::unlink(path.c_str()), 0);
         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
         return;
     }
-#endif
     // Another regular file of the same content: only its identity differs.
     std::filesystem::copy_file(path, other, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(other, path);
@@ -914,9 +917,6 @@ void replaceAfterLook(const std::string& path) {
 // at is the one judged. Where /proc is missing the name is opened again, and
 // the swapped one, even a file of the same content, gives the role's failure.
 TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows gives no file identity before a file is opened";
-#endif
     for (const bool withProc : {true, false}) {
         platform::TestSeam::setDescriptorFolder(withProc ? "" : dir.file("no-proc"));
         for (const Replacement replacement : {Replacement::OtherFile, Replacement::Fifo}) {
@@ -940,9 +940,7 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
                 gReplacement = replacement;
                 gReplaced = c.swapped;
                 gReplacements = 0;
-#ifndef _WIN32
                 const size_t descriptors = openDescriptors();
-#endif
                 platform::TestSeam::setLookedHook(replaceAfterLook);
                 const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, kSomeSha256, "SHA256")
                                                         : Verifier::verifySignature(s.data, s.signature, s.publicKey);
@@ -954,10 +952,8 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
                 } else {
                     expectOutcome(out, VerificationStatus::Success, kSignatureValid);
                 }
-#ifndef _WIN32
                 // Whatever was opened, then refused, must be closed.
                 EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
-#endif
                 EXPECT_EQ(gReplacements, 1);
                 std::filesystem::remove(c.swapped);
                 std::filesystem::rename(kept, c.swapped);
@@ -969,6 +965,7 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
     }
     platform::TestSeam::setDescriptorFolder("");
 }
+#endif
 
 // A regular file whose reads would wait (a tracing pipe, a stalled network
 // file) must fail at once, never freeze the window: the read fails as a
@@ -1202,8 +1199,8 @@ VerificationOutput withoutLease(const std::function<VerificationOutput()>& check
 // the bytes it read. The files are in /dev/shm, on tmpfs.
 TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
     struct statfs fs;
-    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
-    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user's is made as root";
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
+    if (::geteuid() != 0) QV_SKIP() << "a file of another user's is made as root";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
@@ -1390,7 +1387,7 @@ void writeIntoTheHoleAfterMap(Verifier::TestSeam::Point point, const std::string
 
 TEST_F(Signatures, WrittenIntoAHoleWhileMappedGetsNoVerdict) {
     struct statfs fs;
-    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     std::string content(8 * kMiB, '\0');
@@ -1424,7 +1421,7 @@ TEST_F(Signatures, WrittenIntoAHoleWhileMappedGetsNoVerdict) {
 // its holes are judged as the zeros they hold.
 TEST_F(Signatures, SparseFileInMemoryIsJudgedWithItsHoles) {
     struct statfs fs;
-    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     constexpr uint64_t kSize = 24 * kMiB;

@@ -5,6 +5,7 @@
 #include "file_map_seam.h"
 #include "minisign_files.h"
 #include "owned.h"
+#include "skip.h"
 #include "temp_dir.h"
 #include "verifier.h"
 
@@ -384,8 +385,8 @@ TEST_F(EngineProgress, WithoutProgressNoReadIsInterrupted) {
 class FuseStall : public EngineProgress {
 protected:
     void SetUp() override {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
-        if (std::system("/usr/bin/python3 -c 'import fuse' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-fuse";
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) QV_SKIP() << "no /dev/fuse";
+        if (std::system("/usr/bin/python3 -c 'import fuse' 2>/dev/null") != 0) QV_SKIP() << "no python3-fuse";
     }
     void TearDown() override {
         if (server_ > 0) {
@@ -432,7 +433,7 @@ public:
 };
 
 TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
-    if (!mount("honour", 3 * kMiB, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
+    if (!mount("honour", 3 * kMiB, 30)) QV_SKIP() << "cannot mount a FUSE file here";
     Canceller canceller;
     const auto started = std::chrono::steady_clock::now();
     // Any whole digest: the check is stopped before there is one to compare.
@@ -464,7 +465,7 @@ private:
 
 TEST_P(FuseHeldStall, HoldsTheReadAndIsJudgedWhole) {
     const size_t size = 3 * kMiB;
-    if (!mount(GetParam(), size, 1.5)) GTEST_SKIP() << "cannot mount a FUSE file here";
+    if (!mount(GetParam(), size, 1.5)) QV_SKIP() << "cannot mount a FUSE file here";
     TurnClock clock;
     const VerificationOutput out =
         Verifier::verifyHash(mountPoint() + "/slow.bin", sha256Of(std::string(size, 'q')), "SHA256", &clock);

@@ -20,6 +20,7 @@
 
 #include "file_dialog.h"
 #include "scoped_env.h"
+#include "skip.h"
 #include "stand_in_dialog.h"
 #include "temp_dir.h"
 
@@ -173,7 +174,7 @@ TEST_F(StandInDialog, ChildSurroundings) {
 // that reports its own, as the kernel gives it (SigBlk, in hexadecimal).
 TEST_F(StandInDialog, ChildRunsWithNoSignalBlocked) {
     if (access(kPython, X_OK) != 0) {
-        GTEST_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
+        QV_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
     }
     const std::string chosen = files_.write("a.txt", "x");
     const std::string report = files_.file("mask");
@@ -417,11 +418,11 @@ std::string dialogDrivenBy(XSession& x, const std::vector<std::string>& driverAr
 TEST(RealZenity, TypedPathAndEscape) {
     for (const char* program : {"zenity", "Xvfb", "xdotool"}) {
         if (!onPath(program)) {
-            GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
+            QV_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
         }
     }
     if (access(kPython, X_OK) != 0) {
-        GTEST_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
+        QV_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
     }
     TempDir files;
     TempDir home;  // GTK's recent-files list and caches land here

@@ -16,6 +16,7 @@
 #include "file_map.h"
 #include "file_map_seam.h"
 #include "open_descriptors.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32
@@ -293,7 +294,7 @@ bool onTmpfs(const std::string& path) {
 // holes read as zeros and must stay holes, or a check of a 10 GiB sparse file
 // would pin 10 GiB of memory that nothing can reclaim.
 TEST(ReadOnlyMap, SparseFileInMemoryKeepsItsHoles) {
-    if (!onTmpfs("/dev/shm")) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (!onTmpfs("/dev/shm")) QV_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     constexpr uint64_t kSize = 24 * kMiB;
@@ -336,7 +337,7 @@ TEST(ReadOnlyMap, SparseFileInMemoryKeepsItsHoles) {
 TEST(ReadOnlyMap, FileOnDiskIsOneMapping) {
     TempDir dir(QV_BINARY_DIR);
     ASSERT_FALSE(dir.path().empty());
-    if (onTmpfs(dir.path())) GTEST_SKIP() << "the build tree is on tmpfs";
+    if (onTmpfs(dir.path())) QV_SKIP() << "the build tree is on tmpfs";
     constexpr uint64_t kSize = 24 * kMiB;
     const std::string head = patterned(kMiB + 5, 6), tail = patterned(kMiB / 2, 7);
     std::string content(kSize, '\0');
@@ -383,8 +384,9 @@ int sumOfView(void* context) {
 TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
     TempDir dir(QV_BINARY_DIR);
     TempDir shm("/dev/shm");
+    ASSERT_FALSE(dir.path().empty());
     for (const std::string& folder : {dir.path(), shm.path()}) {
-        if (folder.empty()) continue;
+        if (folder.empty()) QV_SKIP() << "no folder in /dev/shm: only a file on disk was checked";
         SCOPED_TRACE(folder);
         constexpr size_t kSize = 64 * kMiB;  // 16384 pages
         const std::string path = folder + "/shrinking";
@@ -446,7 +448,7 @@ TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
 TEST(FaultGuard, AFaultAtTheLimitOfMappingsIsStillCaught) {
     long limit = 0;
     std::ifstream("/proc/sys/vm/max_map_count") >> limit;
-    if (limit <= 0 || limit > 1000000) GTEST_SKIP() << "no usable limit of mappings: " << limit;
+    if (limit <= 0 || limit > 1000000) QV_SKIP() << "no usable limit of mappings: " << limit;
     TempDir dir(QV_BINARY_DIR);
     ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.write("shrinking", patterned(8 * kMiB, 12));
