@@ -346,7 +346,9 @@ namespace {
 // Reading anonymous memory maps the one page of zeros, unless the range may
 // take transparent huge pages: with those always on and their zero page
 // turned off (/sys/kernel/mm/transparent_hugepage/use_zero_page), every read
-// would allocate 2 MiB. Only advice: a refusal leaves the system's default.
+// would allocate 2 MiB, and so it does on some kernels with the zero page on
+// (Linux 6.18 here: a 1 GiB range marked for huge pages took 1 GiB when read).
+// Only advice: a refusal leaves the system's default.
 void readsAsSharedZeros(void* begin, size_t length) { (void)::madvise(begin, length, MADV_NOHUGEPAGE); }
 
 // File systems that keep files in memory: reading a hole through a mapping of
@@ -416,8 +418,9 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 // A mapped file that shrinks, or whose pages cannot be read from the device,
 // raises SIGBUS on access. The guard installs a handler for the one call it
 // wraps (the previous one is put back afterwards). At the first fault the
-// handler replaces the whole view with anonymous memory, and lets
-// the check run to its end over zeros, which fault no more; the outcome is
+// handler replaces the whole view with anonymous memory, mapped at once to
+// the system's page of zeros, and lets the check run to its end over zeros,
+// which fault no more; the outcome is
 // then Faulted, whatever the check said. One mapping over exactly the view's
 // range splits nothing, so the process ends up with no more mappings than the
 // view had (at its limit of mappings, where the system refuses even that, the
@@ -455,6 +458,12 @@ void onBusError(int signalNumber, siginfo_t* info, void*) {
         }
         if (zeros != MAP_FAILED) {
             readsAsSharedZeros(view, length);
+            // Every page of zeros mapped in this one call, before the check
+            // reads on: one fault per 4 KiB page, each a trip into the
+            // kernel and back, made a shrunk 1 GiB file's answer wait for
+            // seconds more under load. Only advice: where the kernel lacks
+            // it (before 5.14), the pages are mapped as they are read.
+            (void)::madvise(view, length, MADV_POPULATE_READ);
             gGuardFaulted = 1;
             errno = savedErrno;
             return;

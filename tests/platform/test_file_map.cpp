@@ -417,6 +417,44 @@ TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
     }
 }
 
+// Empties the file and reads one byte of the view in its middle: the first
+// fault, and nothing more.
+int emptyThenReadOneByte(void* context) {
+    const auto* check = static_cast<const ShrinkingCheck*>(context);
+    if (::truncate(check->path.c_str(), 0) != 0) return -2;
+    return check->view->data()[check->view->length() / 2];
+}
+
+// The pages of the view that the process has mapped now.
+size_t mappedPages(const platform::ReadOnlyMap& view) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((view.length() + page - 1) / page);
+    if (::mincore(const_cast<unsigned char*>(view.data()), view.length(), resident.data()) != 0) return 0;
+    size_t mapped = 0;
+    for (unsigned char r : resident) mapped += r & 1;
+    return mapped;
+}
+
+// After the first fault the rest of the view is read at memory's speed: it
+// is all mapped to the page of zeros in that moment, not one page at a time
+// as the check reads on (each a trip into the kernel, which under load made a
+// shrunk 1 GiB file's answer wait for many seconds).
+TEST(FaultGuard, TheWholeViewIsMappedAtTheFirstFault) {
+    TempDir dir(QV_BINARY_DIR);
+    ASSERT_FALSE(dir.path().empty());
+    constexpr size_t kSize = 64 * kMiB;
+    const std::string path = dir.write("shrinking", patterned(kSize, 13));
+    platform::InputFile file;
+    ASSERT_TRUE(file.open(path));
+    platform::ReadOnlyMap view;
+    ASSERT_TRUE(view.map(file, kSize));
+    ShrinkingCheck check{path, &view};
+    int result = -1;
+    ASSERT_EQ(platform::runGuarded(view.data(), view.length(), emptyThenReadOneByte, &check, &result),
+              platform::GuardOutcome::Faulted);
+    EXPECT_EQ(mappedPages(view), kSize / static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
+}
+
 // Maps the file, takes every mapping the system still allows, and empties
 // the file under a guarded check; exits 0 when the guard caught the fault.
 [[noreturn]] void faultAtTheLimitOfMappings(const std::string& path, size_t length, long limit) {
