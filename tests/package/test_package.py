@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from entry import run_tests  # noqa: E402
-from xsession import XSession  # noqa: E402
+from xsession import NoProgress, XSession, wait_for_end  # noqa: E402
 
 BUILD = None
 SOURCE = None
@@ -353,14 +353,14 @@ class Package(unittest.TestCase):
                                     stderr=subprocess.PIPE, text=True, preexec_fn=preexec)
             try:
                 try:
-                    wid = x.wait_for_window(TITLE, timeout=30)
-                except RuntimeError:
+                    wid = x.wait_for_window(TITLE, proc.pid)
+                except NoProgress as e:
                     proc.kill()
-                    out, err = proc.communicate(timeout=20)
-                    self.fail(f"no window; status {proc.returncode}, stderr {err!r}")
+                    _, err = proc.communicate()
+                    self.fail(f"no window ({e}); status {proc.returncode}, stderr {err!r}")
                 self.assertEqual(x.window_name(wid), TITLE)
                 x.request_close(wid)
-                _, err = proc.communicate(timeout=60)
+                _, err = wait_for_end(proc)
             finally:
                 if proc.poll() is None:
                     proc.kill()
