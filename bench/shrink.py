@@ -35,9 +35,16 @@ def intact_seconds(qv, data, sig, pub):
     return time.perf_counter() - start
 
 
+def cpu_seconds(pid):
+    """The CPU time (user and system) process pid has used so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def shrunk_run(qv, master, data, sig, pub, delay):
-    """Seconds from the shrink to qv-verify's answer, or None when the check
-    ended before the shrink."""
+    """Seconds from the shrink to qv-verify's answer, and the CPU seconds it
+    used in them; None when the check ended before the shrink."""
     shutil.copyfile(master, data)
     warm(data)
     proc = subprocess.Popen([qv, "sig", data, sig, pub], stdout=subprocess.PIPE, text=True)
@@ -47,21 +54,25 @@ def shrunk_run(qv, master, data, sig, pub, delay):
     if proc.poll() is not None:
         proc.communicate()
         return None
+    used_before = cpu_seconds(proc.pid)
     shrunk = time.perf_counter()
     os.truncate(data, 0)
-    out, _ = proc.communicate()
+    out = proc.stdout.read()
+    _, status, usage = os.wait4(proc.pid, 0)
     answered = time.perf_counter()
+    proc.returncode = os.waitstatus_to_exitcode(status)
     if out.strip() != "3 Failed to read file.":
         sys.exit(f"a shrunk file gave {out.strip()!r}")
-    return answered - shrunk
+    return answered - shrunk, usage.ru_utime + usage.ru_stime - used_before
 
 
 def series(qv, master, data, sig, pub, runs, delay):
     t = Timings()
     while len(t.wall) < runs:
-        seconds = shrunk_run(qv, master, data, sig, pub, delay)
-        if seconds is not None:
-            t.wall.append(seconds)
+        run = shrunk_run(qv, master, data, sig, pub, delay)
+        if run is not None:
+            t.wall.append(run[0])
+            t.cpu.append(run[1])
     return t
 
 
@@ -86,10 +97,10 @@ def main():
         quiet = series(qv, master, data, sig, pub, runs, whole / 4)
         loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 2)]
         loaded = series(qv, master, data, sig, pub, runs, whole / 4)
-        print("| Shrunk under an Ed25519 check | seconds to the answer |")
-        print("|---|---|")
-        print(f"| quiet | {quiet.cell()} |")
-        print(f"| {len(loops)} busy loops beside it | {loaded.cell()} |")
+        print("| Shrunk under an Ed25519 check | seconds to the answer | CPU seconds qv-verify used in them |")
+        print("|---|---|---|")
+        print(f"| quiet | {quiet.cell()} | {quiet.cpu_cell()} |")
+        print(f"| {len(loops)} busy loops beside it | {loaded.cell()} | {loaded.cpu_cell()} |")
         print(f"\n# an intact check took {whole:.2f} s; load average {os.getloadavg()[0]:.2f} at the end")
     finally:
         for loop in loops:

@@ -1206,6 +1206,14 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
     // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
     const std::string streamed = patterned(3 * kMiB, 11), small = patterned(200000, 12);
     const std::string openPgp = QV_TESTS_DIR "/fixtures/known_answers/openpgp/";
+    // A raw signature over content with a PEM key of the type.
+    auto pem = [&](const char* type, const std::string& content) {
+        const std::string signature = dir.write(std::string(type) + ".sig", sign(key(type), content));
+        const std::string publicKey = writePem(dir.file(std::string(type) + ".pem"), key(type), true);
+        return [signature, publicKey](const std::string& data) {
+            return Verifier::verifySignature(data, signature, publicKey);
+        };
+    };
     // Each check with its verdict over the bytes it read, which it gives when
     // the writer goes unseen.
     const struct {
@@ -1219,30 +1227,10 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
              return Verifier::verifyHash(data, oneShotDigest(streamed, "SHA256"), "SHA256");
          },
          VerificationStatus::Success},
-        {"RSA", streamed,
-         [&](const std::string& data) {
-             return Verifier::verifySignature(data, dir.write("rsa.sig", sign(key("RSA"), streamed)),
-                                              writePem(dir.file("rsa.pem"), key("RSA"), true));
-         },
-         VerificationStatus::Success},
-        {"ECDSA", streamed,
-         [&](const std::string& data) {
-             return Verifier::verifySignature(data, dir.write("ec.sig", sign(key("EC"), streamed)),
-                                              writePem(dir.file("ec.pem"), key("EC"), true));
-         },
-         VerificationStatus::Success},
-        {"Ed25519 read whole", small,
-         [&](const std::string& data) {
-             return Verifier::verifySignature(data, dir.write("ed25519.sig", sign(key("ED25519"), small)),
-                                              writePem(dir.file("ed25519.pem"), key("ED25519"), true));
-         },
-         VerificationStatus::Success},
-        {"Ed448 read whole", small,
-         [&](const std::string& data) {
-             return Verifier::verifySignature(data, dir.write("ed448.sig", sign(key("ED448"), small)),
-                                              writePem(dir.file("ed448.pem"), key("ED448"), true));
-         },
-         VerificationStatus::Success},
+        {"RSA", streamed, pem("RSA", streamed), VerificationStatus::Success},
+        {"ECDSA", streamed, pem("EC", streamed), VerificationStatus::Success},
+        {"Ed25519 read whole", small, pem("ED25519", small), VerificationStatus::Success},
+        {"Ed448 read whole", small, pem("ED448", small), VerificationStatus::Success},
         {"minisign", streamed,
          [&](const std::string& data) {
              return Verifier::verifySignature(
