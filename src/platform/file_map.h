@@ -80,10 +80,11 @@ public:
     bool state(FileState& now) const;
 
     // Asks to be told when anyone opens this file for writing while it is
-    // read: a byte changed through a shared writable mapping changes neither
-    // the size nor the times that state() gives. The first such open ends the
-    // watch at once, so that the writer is not kept waiting, and writerSeen()
-    // says so from then on. One file is watched at a time in a process.
+    // read: a byte changed through a shared writable mapping can change
+    // neither the size nor the times that state() gives. The first such open
+    // ends the watch at once, so that the writer is not kept waiting, and
+    // writerSeen() says so from then on. One file is watched at a time in a
+    // process, by the thread that reads it and closes it.
     WriterWatch watchWriters();
     bool writerSeen() const;
 

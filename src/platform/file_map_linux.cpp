@@ -347,7 +347,8 @@ namespace {
 // take transparent huge pages: with those always on and their zero page
 // turned off (/sys/kernel/mm/transparent_hugepage/use_zero_page), every read
 // would allocate 2 MiB, and so it does on some kernels with the zero page on
-// (Linux 6.18 here: a 1 GiB range marked for huge pages took 1 GiB when read).
+// (Linux 6.18, for one: a 1 GiB range marked for huge pages took 1 GiB when
+// read).
 // Only advice: a refusal leaves the system's default.
 void readsAsSharedZeros(void* begin, size_t length) { (void)::madvise(begin, length, MADV_NOHUGEPAGE); }
 
@@ -420,13 +421,13 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 // wraps (the previous one is put back afterwards). At the first fault the
 // handler replaces the whole view with anonymous memory, mapped at once to
 // the system's page of zeros, and lets the check run to its end over zeros,
-// which fault no more; the outcome is
-// then Faulted, whatever the check said. One mapping over exactly the view's
-// range splits nothing, so the process ends up with no more mappings than the
-// view had (at its limit of mappings, where the system refuses even that, the
-// view is unmapped first), and the rest of the check reads the system's one
-// page of zeros, at the speed of memory. Nothing jumps out of OpenSSL, so
-// nothing it allocated is lost. A fault raised while SIGBUS is blocked is not
+// which fault no more; the outcome is then Faulted, whatever the check said.
+// One mapping over exactly the view's range splits nothing, so the process
+// ends up with no more mappings than the view had (at its limit of mappings,
+// where the system refuses even that, the view is unmapped first), and the
+// rest of the check reads the system's one page of zeros, at the speed of
+// memory. Nothing jumps out of OpenSSL, so nothing it allocated is lost; the
+// price is that its one call still hashes the rest of the view. A fault raised while SIGBUS is blocked is not
 // delivered but kills the process, and the mask is inherited through exec:
 // the guard unblocks it for the call and puts the caller's mask back after.
 namespace {
