@@ -1073,16 +1073,20 @@ VerificationOutput verifyWrittenBehindTheReader(const std::string& data, const s
     return out;
 }
 
-#ifndef _WIN32
-// How a writer changes the file while it is checked.
+// How a writer changes the file while it is checked. Windows has the first
+// alone: the others need processes of Linux's kind, and a lease.
 enum class Writer {
-    Write,         // writes its first byte: its size stays, its times change
+    Write,  // writes its first byte: its size stays, its times change
+#ifndef _WIN32
     MtimePutBack,  // the same, then puts the time of the last change of content back
     OpenedOnly,    // opens it for writing and closes it again, writing nothing
     Mapping,       // another process maps it shared and writable and changes its first byte
     MappedBefore,  // the same through a mapping made, and written through, before the check
+#endif
 };
 Writer gWriter = Writer::Write;
+
+#ifndef _WIN32
 
 // Another process with a shared writable mapping of the file's first page.
 // The kernel updates a file's times at the first write to a clean page of
@@ -1139,11 +1143,29 @@ private:
 };
 MappingWriter* gMappedBefore = nullptr;
 
+// Runs check on a thread of its own without CAP_LEASE: there the system
+// grants no lease on a file that another user owns, as for any user's check
+// of a file not their own. Capabilities are per thread.
+VerificationOutput withoutLease(const std::function<VerificationOutput()>& check) {
+    VerificationOutput out{VerificationStatus::CryptoError, "not run"};
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2];
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        data[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        out = check();
+    }).join();
+    return out;
+}
+#endif
+
 void changeFirstByte(const std::string& path) {
     switch (gWriter) {
         case Writer::Write:
             overwriteFirstByte(path);
             break;
+#ifndef _WIN32
         case Writer::MtimePutBack: {
             struct stat before;
             ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -1167,6 +1189,7 @@ void changeFirstByte(const std::string& path) {
         case Writer::MappedBefore:
             EXPECT_TRUE(gMappedBefore->write());
             break;
+#endif
     }
 }
 
@@ -1175,33 +1198,22 @@ int changeBehindTheReader(intptr_t native) {
     return 0;
 }
 
-// Runs check on a thread of its own without CAP_LEASE: there the system
-// grants no lease on a file that another user owns, as for any user's check
-// of a file not their own. Capabilities are per thread.
-VerificationOutput withoutLease(const std::function<VerificationOutput()>& check) {
-    VerificationOutput out{VerificationStatus::CryptoError, "not run"};
-    std::thread([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2];
-        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
-        data[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
-        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
-        out = check();
-    }).join();
-    return out;
-}
-
 // A writer at work while the file is checked. Where the system grants a
 // read lease, any writer that opens the file during the check is seen, and a
 // file someone holds open for writing is not read at all. Where it grants
 // none, the file's size and times are all there is: a change through a
 // mapping on tmpfs, which touches neither, goes unseen, and the check judges
-// the bytes it read. The files are in /dev/shm, on tmpfs.
+// the bytes it read. The files are in /dev/shm, on tmpfs. On Windows, where
+// the program takes no lease, a write is seen by the file's size and time.
 TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
+#ifndef _WIN32
     struct statfs fs;
     if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
     if (::geteuid() != 0) QV_SKIP() << "a file of another user's is made as root";
     TempDir shm("/dev/shm");
+#else
+    TempDir shm;
+#endif
     ASSERT_FALSE(shm.path().empty());
     // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
     const std::string streamed = patterned(3 * kMiB, 11), small = patterned(200000, 12);
@@ -1216,13 +1228,14 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
     };
     // Each check with its verdict over the bytes it read, which it gives when
     // the writer goes unseen.
+    const char* const kDigest = "digest";
     const struct {
         const char* what;
         const std::string& content;
         std::function<VerificationOutput(const std::string& data)> check;
         VerificationStatus unseen;
     } kinds[] = {
-        {"digest", streamed,
+        {kDigest, streamed,
          [&](const std::string& data) {
              return Verifier::verifyHash(data, oneShotDigest(streamed, "SHA256"), "SHA256");
          },
@@ -1253,6 +1266,7 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
         Seen seen;
     } cases[] = {
         {"written", Writer::Write, true, Seen::Changed},
+#ifndef _WIN32
         {"written, no lease", Writer::Write, false, Seen::Changed},
         // Only the time of the last change of metadata (ctime) shows it.
         {"written, mtime put back", Writer::MtimePutBack, true, Seen::Changed},
@@ -1263,11 +1277,13 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
         {"through another process's mapping", Writer::Mapping, true, Seen::Changed},
         {"through a mapping made before", Writer::MappedBefore, true, Seen::OpenForWriting},
         {"through a mapping made before, no lease", Writer::MappedBefore, false, Seen::Unseen},
+#endif
     };
     for (const auto& kind : kinds) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
             const std::string data = shm.write("data", kind.content);
+#ifndef _WIN32
             MappingWriter mappedBefore;
             if (c.writer == Writer::MappedBefore) {
                 ASSERT_TRUE(mappedBefore.start(data));
@@ -1276,6 +1292,7 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
             if (!c.leased) {
                 ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
             }
+#endif
             // File systems keep coarse times: a write within the same clock
             // tick as the change before it leaves the times as they were.
             // The changes during the check come a few ticks later.
@@ -1284,12 +1301,21 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
             gWritten = data;
             gWrittenReads = 0;
             platform::TestSeam::setReadHook(changeBehindTheReader);
+#ifndef _WIN32
             const VerificationOutput out = c.leased ? kind.check(data) : withoutLease([&] { return kind.check(data); });
+#else
+            const VerificationOutput out = kind.check(data);
+#endif
             platform::TestSeam::setReadHook(nullptr);
             switch (c.seen) {
                 case Seen::Changed:
                     expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
                     EXPECT_GE(gWrittenReads, 2);
+                    if (kind.what == kDigest && c.writer == Writer::Write) {
+                        // Left alone, the file as it now stands is digested.
+                        EXPECT_EQ(Verifier::computeHash(data, "SHA256"),
+                                  oneShotDigest("!" + kind.content.substr(1), "SHA256"));
+                    }
                     break;
                 case Seen::OpenForWriting:
                     expectOutcome(out, VerificationStatus::FileOpenForWriting,
@@ -1304,7 +1330,6 @@ TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
         }
     }
 }
-#endif
 
 // minisign's prehashed form streams the file's BLAKE2b-512 and is held to the
 // same: a file written behind the reader gets no verdict.
