@@ -113,8 +113,8 @@ def imported_modules():
 def module_file(module):
     """The file /usr/bin/python3 (which runs the tests) imports for module,
     or None when it finds none. This program runs under it too."""
-    spec = importlib.util.find_spec(module)
-    return spec.origin if spec is not None and spec.has_location else None
+    found = importlib.util.find_spec(module)
+    return found.origin if found is not None and found.has_location else None
 
 
 def owners(program):
