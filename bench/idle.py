@@ -55,7 +55,7 @@ def main():
             proc = subprocess.Popen([exe], cwd=ROOT, env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
             try:
-                wid = x.wait_for_window("Quorvanta")
+                wid = x.wait_for_window("Quorvanta", proc.pid)
                 rows = []
                 time.sleep(SETTLE_SECONDS)
                 server = x.server.pid

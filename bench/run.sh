@@ -20,9 +20,12 @@
 #               checksum list adds to the digest of a 1 GiB file and of an
 #               empty one, for a list of 39 lines and one of 16 MiB (about
 #               two minutes)
+#   shrink      the time from a shrink of a 1 GiB file under an Ed25519 check
+#               to its answer, quiet and with a busy loop per core beside it
+#               (a few minutes)
 # Builds what each part needs first.
 #
-# usage: bench/run.sh [throughput|lists|startup|progress|idle|signatures]
+# usage: bench/run.sh [throughput|lists|startup|progress|idle|signatures|shrink]
 #        (throughput, lists and startup when none is named)
 # environment: QV_BUILD_DIR  build tree to use (default: build/ in the repository)
 #              QV_BENCH_RUNS timed runs per command (default 7, at least 5)
@@ -33,8 +36,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
 part=${1:-all}
 case "$part" in
-  all | throughput | lists | startup | progress | idle | signatures) ;;
-  *) echo "usage: bench/run.sh [throughput|lists|startup|progress|idle|signatures]" >&2; exit 64 ;;
+  all | throughput | lists | startup | progress | idle | signatures | shrink) ;;
+  *) echo "usage: bench/run.sh [throughput|lists|startup|progress|idle|signatures|shrink]" >&2; exit 64 ;;
 esac
 
 cmake -S "$root" -B "$build" >/dev/null
@@ -47,6 +50,11 @@ fi
 if [ "$part" = signatures ]; then
   cmake --build "$build" --target qv-verify -j2 >/dev/null
   python3 "$root/bench/signatures.py" "$build/qv-verify"
+  exit 0
+fi
+if [ "$part" = shrink ]; then
+  cmake --build "$build" --target qv-verify -j2 >/dev/null
+  python3 "$root/bench/shrink.py" "$build/qv-verify"
   exit 0
 fi
 if [ "$part" = idle ]; then

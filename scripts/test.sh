@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+# Everything, the Windows stage's packages included, before any test runs:
+# test_install_deps checks the programs of both lists.
+"$root/scripts/install-windows-deps.sh"
 "$root/scripts/build.sh"
 # Tests that need a display start their own X server; the rest run headless.
 unset DISPLAY

@@ -12,9 +12,10 @@ the same tool's -V before anything is written:
 In each folder: public.pub and other-public.pub, two unrelated keys;
 data.sig and empty.sig over ../data.txt and ../empty.txt; other-key.sig over
 data.txt by the other key; bitflip.sig, data.sig with one bit of its
-signature flipped and its base64 written again; truncated.sig, data.sig less
-the last character of its base64 line; garbled.sig, data.sig with a "!" in
-its base64. minisign's folders add tampered-comment.sig, data.sig whose
+signature flipped and its base64 written again; renumbered.sig, data.sig
+whose key number differs from its key's in the last byte alone;
+truncated.sig, data.sig less the last character of its base64 line;
+garbled.sig, data.sig with a "!" in its base64. minisign's folders add tampered-comment.sig, data.sig whose
 trusted comment was changed after signing.
 
 minisign-impostor holds what a signer line must not be fooled by: public.pub,
@@ -105,6 +106,11 @@ def flip_signature_bit(payload):
     return payload
 
 
+def flip_last_key_number_byte(payload):
+    payload[2 + 7] ^= 0x01  # the key number's last byte, which both tools print first
+    return payload
+
+
 def make(folder_name, tool):
     folder = FIXTURES / folder_name
     data, empty, bitflipped = FIXTURES / "data.txt", FIXTURES / "empty.txt", FIXTURES / "data-bitflip.txt"
@@ -120,10 +126,11 @@ def make(folder_name, tool):
         if base64.b64decode(signed.split("\n")[1])[:2] != tool.algorithm:
             sys.exit(f"{folder_name}: the tool did not sign with {tool.algorithm!r}")
         (s / "bitflip.sig").write_text(rewrite_payload(signed, flip_signature_bit))
+        (s / "renumbered.sig").write_text(rewrite_payload(signed, flip_last_key_number_byte))
         lines = signed.split("\n")
         (s / "truncated.sig").write_text("\n".join([lines[0], lines[1][:-1]] + lines[2:]))
         (s / "garbled.sig").write_text("\n".join([lines[0], lines[1][:10] + "!" + lines[1][11:]] + lines[2:]))
-        forged = {"bitflip.sig", "truncated.sig", "garbled.sig"}
+        forged = {"bitflip.sig", "renumbered.sig", "truncated.sig", "garbled.sig"}
         if tool is not SIGNIFY:
             lines[2] = lines[2].replace("tests", "releases")
             (s / "tampered-comment.sig").write_text("\n".join(lines))

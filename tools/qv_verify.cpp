@@ -3,6 +3,7 @@
 
 #include "digests.h"
 #include "hash_text.h"
+#include "standard_streams.h"
 #include "verifier.h"
 
 #include <cstdio>
@@ -80,6 +81,7 @@ int report(const VerificationOutput& out, const char* const (&paths)[3]) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::openStandardStreams();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         printUsage(stdout);
         return 0;

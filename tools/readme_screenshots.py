@@ -125,7 +125,7 @@ def shoot(exe, docs, made, work):
             given time, or for a whole turn more when the machine was too slow
             for that, so that the icon always shows the same face."""
             program = subprocess.Popen([exe], cwd=ROOT, env=env)
-            wid = x.wait_for_window("Quorvanta")
+            wid = x.wait_for_window("Quorvanta", program.pid)
             started = time.monotonic()
             # Clicks made before the first frames are drawn go nowhere. The
             # button is green at rest, lighter under the pointer the last

@@ -19,6 +19,7 @@
 #include "input_queue.h"
 #include "key_repeat.h"
 #include "main.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ static int failStartUp(const char* what) {
 }
 
 int SDL_main(int, char*[]) {
+    platform::openStandardStreams();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return -1;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -44,6 +44,7 @@ const char* const kSignatureValid = "Signature valid. File is authentic.";
 const char* const kSignatureInvalid = "Signature invalid. File may have been tampered with.";
 const char* const kVerifyError = "Error during signature verification.";
 const char* const kFileChanged = "File changed while it was being checked.";
+const char* const kOpenForWriting = "File is open for writing by another program.";
 const char* const kCancelled = "Verification cancelled.";
 const char* const kKindsDiffer =
     "Key and signature are of different kinds. Choose a public key of the signature's kind.";
@@ -83,6 +84,8 @@ const char* const kVerifyErrorNext =
     "The key cannot check this signature, or the signature is not whole: choose the signer's key, "
     "or download the signature again.";
 const char* const kFileChangedNext = "It was written to while it was read: check it again once it is complete.";
+const char* const kOpenForWritingNext =
+    "Nothing was read: check it again once the other program has finished writing it (a download, say).";
 const char* const kCancelledNext = "Stopped before the end, so nothing was judged: verify again to check it.";
 const char* const kKindsDifferNext =
     "OpenPGP, minisign, signify and raw signatures each need a public key of their own kind.";
@@ -134,6 +137,9 @@ std::string anotherFilesLineNext(const std::string& name) {
 VerificationOutput noFileChosen() { return {VerificationStatus::NoFileChosen, kNoFileChosen, kChooseFileFirst}; }
 VerificationOutput cancelled() { return {VerificationStatus::Cancelled, kCancelled, kCancelledNext}; }
 VerificationOutput fileChanged() { return {VerificationStatus::FileChanged, kFileChanged, kFileChangedNext}; }
+VerificationOutput openForWriting() {
+    return {VerificationStatus::FileOpenForWriting, kOpenForWriting, kOpenForWritingNext};
+}
 VerificationOutput verifyError() { return {VerificationStatus::CryptoError, kVerifyError, kVerifyErrorNext}; }
 VerificationOutput kindsDiffer() { return {VerificationStatus::KindsDiffer, kKindsDiffer, kKindsDifferNext}; }
 
@@ -337,10 +343,22 @@ int runOneShot(void* context) {
 }
 
 // The file's state before its first byte was read, and now that its last was:
-// a difference means the bytes read may come from several versions of it.
+// a difference means the bytes read may come from several versions of it. So
+// does a writer seen in between, whatever the state says.
 bool changedSince(const platform::InputFile& file, const platform::FileState& before) {
     platform::FileState now;
-    return !file.state(now) || now != before;
+    return !file.state(now) || now != before || file.writerSeen();
+}
+
+enum class Start { Ready, Failed, OpenForWriting };
+
+// The file's state before its first byte is read, into before, and from then
+// on a watch for writers where the system keeps one. A file that someone
+// holds open for writing now is not read at all: what they write next could
+// go unseen.
+Start startReading(platform::InputFile& file, platform::FileState& before) {
+    if (file.watchWriters() == platform::WriterWatch::OpenForWriting) return Start::OpenForWriting;
+    return file.state(before) ? Start::Ready : Start::Failed;
 }
 
 // The message must be exactly the bytes the file holds. A small file is read
@@ -418,7 +436,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     return verdict(result);
 }
 
-enum class HashRead { Done, Failed, TooLong, Changed, Cancelled };
+enum class HashRead { Done, Failed, TooLong, Changed, Cancelled, OpenForWriting };
 
 // Reads the open file through update(): one unchanged file of at most limit
 // bytes. Changed when its state differs after the last byte, and Cancelled
@@ -428,8 +446,10 @@ HashRead readThrough(platform::InputFile& file, uint64_t limit, Verifier::Progre
                      const std::string& path, Update update) {
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
+    const Start start = startReading(file, before);
+    if (start == Start::OpenForWriting) return HashRead::OpenForWriting;
     uint64_t size = 0;
-    if (!file.state(before) || !file.size(size)) return HashRead::Failed;  // the file's failure says why
+    if (start != Start::Ready || !file.size(size)) return HashRead::Failed;  // the file's failure says why
     Watch watch(progress, size);
     switch (streamFile(file, limit, watch, update)) {
         case StreamOutcome::Done:
@@ -513,6 +533,8 @@ VerificationOutput digestNotHad(HashRead read, const std::string& path, const st
             return fileChanged();
         case HashRead::TooLong:
             return dataUnreadable(path, kGrewWhileRead);
+        case HashRead::OpenForWriting:
+            return openForWriting();
         case HashRead::Done:
         case HashRead::Failed:
             break;
@@ -533,7 +555,9 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
-    if (!file.state(before)) return dataUnreadable(path, faultOf(file));
+    const Start start = startReading(file, before);
+    if (start == Start::OpenForWriting) return openForWriting();
+    if (start != Start::Ready) return dataUnreadable(path, faultOf(file));
     // The file may have grown since it was measured, while the key was read.
     uint64_t size = 0;
     if (!file.size(size)) return dataUnreadable(path, faultOf(file));
@@ -689,8 +713,10 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
 
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
+    const Start start = startReading(file, before);
+    if (start == Start::OpenForWriting) return openForWriting();
     uint64_t size = 0;
-    if (!file.state(before) || !file.size(size)) return dataUnreadable(path, faultOf(file));
+    if (start != Start::Ready || !file.size(size)) return dataUnreadable(path, faultOf(file));
     if (size > kSignedDataLimit) return tooLargeToSign(path);
 
     // The helper reads and checks the keys first, and asks for the data only

@@ -27,6 +27,7 @@ enum class VerificationStatus : int32_t {
     KeyAndSignatureSwapped = 22,  // a signature where the key belongs, and a key where the signature does
     SameFile = 23,                // the file to check is the signature file itself
     LineForAnotherFile = 24,      // a checksum line for another file, whose digest this file does not have
+    FileOpenForWriting = 30,  // someone held the file open for writing when the check began; nothing was read
     ListHasNoLine = 35,      // the checksum list names no line for the file; the file was not read
     ListContradicts = 36,    // the checksum list gives the file two digests of one algorithm; not read
     KeyCannotSign = 40,      // the key that made it is not one for signing: encryption or certification only (OpenPGP)

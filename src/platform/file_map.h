@@ -69,6 +69,14 @@ private:
 // What readPiece returns for a read that its ReadWait gave up.
 constexpr long long kReadGivenUp = -2;
 
+// Whether the system tells the reader of an open file when someone opens
+// that file for writing: see InputFile::watchWriters.
+enum class WriterWatch {
+    Watching,        // from now on, an open for writing (or a truncation) is seen
+    OpenForWriting,  // someone holds the file open for writing already
+    Unwatched,       // the system offers no such watch here: only the file's state tells
+};
+
 // A file opened for reading through the system's own interface, so that pieces
 // go straight into the caller's buffer with no second copy through a stream.
 class InputFile {
@@ -91,6 +99,15 @@ public:
     bool size(uint64_t& bytes) const;
     // The open file's present state, taken on the open file itself.
     bool state(FileState& now) const;
+
+    // Asks to be told when anyone opens this file for writing while it is
+    // read: a byte changed through a shared writable mapping can change
+    // neither the size nor the times that state() gives. The first such open
+    // ends the watch at once, so that the writer is not kept waiting, and
+    // writerSeen() says so from then on. One file is watched at a time in a
+    // process, by the thread that reads it and closes it.
+    WriterWatch watchWriters();
+    bool writerSeen() const;
 
     // Fills up to length bytes. The count is below length only at the end of
     // the file; -1 means a read error, which must never pass for the end.
@@ -117,6 +134,7 @@ public:
 private:
     intptr_t native_ = -1;
     FileFailure failure_;
+    bool watching_ = false;  // this file holds the process's one watch
 };
 
 // A read-only view of a whole file, for checks that need the message at once.

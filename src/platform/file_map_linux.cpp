@@ -37,7 +37,12 @@ void setDescriptorFolder(const std::string& folder) { gDescriptorFolder = folder
 unsigned guardMappings() { return static_cast<unsigned>(gGuardMappings); }
 }  // namespace TestSeam
 
+namespace {
+void endWatch(int descriptor);
+}  // namespace
+
 InputFile::~InputFile() {
+    if (watching_) endWatch(descriptorOf(native_));
     if (native_ >= 0) ::close(descriptorOf(native_));
 }
 
@@ -151,6 +156,95 @@ bool InputFile::state(FileState& now) const {
     now.changedFraction = st.st_ctim.tv_nsec;
     return true;
 }
+
+// Writers are watched through a read lease (F_SETLEASE, F_RDLCK). The
+// kernel grants one only while nobody holds the file open for writing, and
+// only to the file's owner or a process with CAP_LEASE, on a file system that
+// offers leases (not NFS, nor /proc); once granted, any open for writing or
+// truncation of the file first breaks it: the kernel signals the holder and
+// holds the writer back until the holder lets go, or for lease-break-time
+// (45 s by default). The handler lets go at once, from inside the signal, so
+// that a writer waits no longer than the signal takes, even while the
+// check is inside a long OpenSSL call, and records that a writer came.
+//
+// The signal is SIGIO, whose default action ends a process: the handler is
+// installed at the first watch and stays for the life of the process, so
+// that a late signal (see below) never meets the default. A process that
+// handles or ignores SIGIO itself keeps its own, and gets no watch. The
+// handler is installed with SA_RESTART: the calls of the thread it lands on
+// go on (a writer in this same thread, whose open is what broke the lease,
+// included). Taking the lease addresses the signal to the whole process, to
+// be taken by the watching thread unless that thread cannot take it then;
+// the very next call makes it that thread's alone (F_SETOWN_EX), and the
+// thread has it unblocked until the watch ends. Only a break between those
+// two calls can reach another thread, which then runs the same handler.
+namespace {
+
+constexpr int kLeaseSignal = SIGIO;
+
+volatile sig_atomic_t gWatched = -1;  // the descriptor whose lease is held, or -1
+volatile sig_atomic_t gWriterCame = 0;
+sigset_t gMaskBeforeWatch;
+
+void onLeaseBreak(int, siginfo_t* info, void*) {
+    const int savedErrno = errno;
+    const int watched = gWatched;
+    if (watched >= 0 && info->si_fd == watched) {
+        gWriterCame = 1;
+        (void)::fcntl(watched, F_SETLEASE, F_UNLCK);
+    }
+    errno = savedErrno;
+}
+
+// True once the handler is SIGIO's: installed now, or by an earlier watch.
+bool leaseSignalHandled() {
+    struct sigaction current;
+    if (::sigaction(kLeaseSignal, nullptr, &current) != 0) return false;
+    if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onLeaseBreak) return true;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return false;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = onLeaseBreak;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(kLeaseSignal, &action, nullptr) == 0;
+}
+
+void endWatch(int descriptor) {
+    if (!gWriterCame) (void)::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    gWatched = -1;
+    // Unblocked until now: a signal sent to this thread before the lease
+    // ended has been taken already.
+    ::pthread_sigmask(SIG_SETMASK, &gMaskBeforeWatch, nullptr);
+}
+
+}  // namespace
+
+WriterWatch InputFile::watchWriters() {
+    if (watching_ || gWatched >= 0 || !leaseSignalHandled()) return WriterWatch::Unwatched;
+    const int fd = descriptorOf(native_);
+    sigset_t leaseOnly;
+    sigemptyset(&leaseOnly);
+    sigaddset(&leaseOnly, kLeaseSignal);
+    if (::pthread_sigmask(SIG_UNBLOCK, &leaseOnly, &gMaskBeforeWatch) != 0) return WriterWatch::Unwatched;
+    // The signal carries the descriptor (si_fd) only when set explicitly.
+    gWriterCame = 0;
+    gWatched = fd;
+    if (::fcntl(fd, F_SETSIG, kLeaseSignal) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+        const bool writing = errno == EAGAIN;
+        gWatched = -1;
+        ::pthread_sigmask(SIG_SETMASK, &gMaskBeforeWatch, nullptr);
+        return writing ? WriterWatch::OpenForWriting : WriterWatch::Unwatched;
+    }
+    struct f_owner_ex thisThread;
+    thisThread.type = F_OWNER_TID;
+    thisThread.pid = ::gettid();
+    (void)::fcntl(fd, F_SETOWN_EX, &thisThread);
+    watching_ = true;
+    return WriterWatch::Watching;
+}
+
+bool InputFile::writerSeen() const { return watching_ && gWriterCame != 0; }
 
 // O_NONBLOCK does not stop a read of a network or FUSE file from waiting on
 // its server. While a caller that wants turns reads, a timer sends this
@@ -328,7 +422,10 @@ namespace {
 // Reading anonymous memory maps the one page of zeros, unless the range may
 // take transparent huge pages: with those always on and their zero page
 // turned off (/sys/kernel/mm/transparent_hugepage/use_zero_page), every read
-// would allocate 2 MiB. Only advice: a refusal leaves the system's default.
+// would allocate 2 MiB, and so it does on some kernels with the zero page on
+// (Linux 6.18, for one: a 1 GiB range marked for huge pages took 1 GiB when
+// read).
+// Only advice: a refusal leaves the system's default.
 void readsAsSharedZeros(void* begin, size_t length) { (void)::madvise(begin, length, MADV_NOHUGEPAGE); }
 
 // File systems that keep files in memory: reading a hole through a mapping of
@@ -398,14 +495,15 @@ bool ReadOnlyMap::map(const InputFile& file, uint64_t length) {
 // A mapped file that shrinks, or whose pages cannot be read from the device,
 // raises SIGBUS on access. The guard installs a handler for the one call it
 // wraps (the previous one is put back afterwards). At the first fault the
-// handler replaces the whole view with anonymous memory, and lets
-// the check run to its end over zeros, which fault no more; the outcome is
-// then Faulted, whatever the check said. One mapping over exactly the view's
-// range splits nothing, so the process ends up with no more mappings than the
-// view had (at its limit of mappings, where the system refuses even that, the
-// view is unmapped first), and the rest of the check reads the system's one
-// page of zeros, at the speed of memory. Nothing jumps out of OpenSSL, so
-// nothing it allocated is lost. A fault raised while SIGBUS is blocked is not
+// handler replaces the whole view with anonymous memory, mapped at once to
+// the system's page of zeros, and lets the check run to its end over zeros,
+// which fault no more; the outcome is then Faulted, whatever the check said.
+// One mapping over exactly the view's range splits nothing, so the process
+// ends up with no more mappings than the view had (at its limit of mappings,
+// where the system refuses even that, the view is unmapped first), and the
+// rest of the check reads the system's one page of zeros, at the speed of
+// memory. Nothing jumps out of OpenSSL, so nothing it allocated is lost; the
+// price is that its one call still hashes the rest of the view. A fault raised while SIGBUS is blocked is not
 // delivered but kills the process, and the mask is inherited through exec:
 // the guard unblocks it for the call and puts the caller's mask back after.
 namespace {
@@ -437,6 +535,12 @@ void onBusError(int signalNumber, siginfo_t* info, void*) {
         }
         if (zeros != MAP_FAILED) {
             readsAsSharedZeros(view, length);
+            // Every page of zeros mapped in this one call, before the check
+            // reads on: one fault per 4 KiB page, each a trip into the
+            // kernel and back, made a shrunk 1 GiB file's answer wait for
+            // seconds more under load. Only advice: where the kernel lacks
+            // it (before 5.14), the pages are mapped as they are read.
+            (void)::madvise(view, length, MADV_POPULATE_READ);
             gGuardFaulted = 1;
             errno = savedErrno;
             return;

@@ -183,6 +183,13 @@ bool InputFile::state(FileState& now) const {
     return true;
 }
 
+// No watch for writers here. Windows' nearest thing, an opportunistic lock
+// requested on an overlapped handle, is left out: the file is opened sharing
+// writes, as on Linux, and a writer is seen only when it changes the size or
+// the time of the last write, which state() compares.
+WriterWatch InputFile::watchWriters() { return WriterWatch::Unwatched; }
+bool InputFile::writerSeen() const { return false; }
+
 namespace {
 
 // Fills buffer in requests of at most 1 GiB (a DWORD's worth); where is null

@@ -100,10 +100,10 @@ TEST(CaptureFileMetadata, ZeroByteFileIsValid) {
 }
 
 // From 2262 on the file clock cannot hold the time; the file is still a file.
+// Left out of the Windows build: wine leaves a file time of 2300 unset (the
+// file keeps its time of writing).
+#ifndef _WIN32
 TEST(CaptureFileMetadata, FarFutureTimeLeavesOnlyTheTimeUnknown) {
-#ifdef _WIN32
-    GTEST_SKIP() << "wine leaves a file time of 2300 unset (the file keeps its time of writing): Linux-only";
-#endif
     LocalTime zone("UTC0");
     TempDir dir;
     const std::string path = dir.write("future.mp4", "1234567");
@@ -116,11 +116,11 @@ TEST(CaptureFileMetadata, FarFutureTimeLeavesOnlyTheTimeUnknown) {
     // Unknown where the clock stops short; right where it does not.
     EXPECT_TRUE(fileMeta.modified.empty() || fileMeta.modified == "2300-01-01 00:00:00") << fileMeta.modified;
 }
-
-TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
-#ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need a privilege on Windows: Linux-only";
 #endif
+
+// Left out of the Windows build: symbolic links need a privilege there.
+#ifndef _WIN32
+TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
     LocalTime zone("UTC0");
     TempDir dir;
     const std::string target = dir.write("target.bin", std::string(3000, 'x'));
@@ -141,6 +141,7 @@ TEST(CaptureFileMetadata, SymbolicLinksAreFollowed) {
     EXPECT_EQ(fileMeta.size, 0u);
     EXPECT_EQ(fileMeta.modified, "");
 }
+#endif
 
 TEST(CaptureFileMetadata, WhatIsNotARegularFileIsRecordedInvalid) {
     TempDir dir;

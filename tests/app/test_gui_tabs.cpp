@@ -259,6 +259,8 @@ TEST_F(Tabs, PastedTextIsReadAsTheDigestItHolds) {
          VerificationStatus::Success},
         {"binary mode, a path", md5 + " *dl/abc.txt", nullptr, md5 + " *dl/abc.txt", nullptr, "", "MD5", kMatch,
          VerificationStatus::Success},
+        {"text mode, ./ before the name", md5 + "  ./abc.txt", nullptr, md5 + "  ./abc.txt", nullptr, "", "MD5",
+         kMatch, VerificationStatus::Success},
         {"line for another file", sha256 + "  ubuntu.iso", nullptr, sha256 + "  ubuntu.iso", nullptr,
          "This line is for ubuntu.iso, not for the selected file.", "SHA-256", kMatch, VerificationStatus::Success},
         {"escaped name", "\\" + sha256 + "  a\\\\b.txt", nullptr, "\\" + sha256 + "  a\\\\b.txt", nullptr,
@@ -313,10 +315,18 @@ TEST_F(Tabs, PastedTextIsReadAsTheDigestItHolds) {
             const ImVec4& colour = message == std::string("Hash must be hexadecimal") ? pink : orange;
             EXPECT_EQ(shownIn(message, colour), wanted) << message << "\n" << ui.dump();
         }
+        // The line's warning when it names another file, and no other: a
+        // name with folders before abc.txt is still abc.txt's line.
+        std::vector<std::string> nameWarnings;
+        for (const DrawnText& text : ui.texts()) {
+            if (text.text.rfind("This line is for ", 0) == 0) nameWarnings.push_back(text.text);
+        }
+        const std::vector<std::string> wanted = c.nameWarning.empty() ? std::vector<std::string>{}
+                                                                      : std::vector<std::string>{c.nameWarning};
+        EXPECT_EQ(nameWarnings, wanted);
         if (!c.nameWarning.empty()) {
             EXPECT_TRUE(shownIn(c.nameWarning, orange)) << ui.dump();
         }
-        EXPECT_FALSE(ui.shows("This line is for abc.txt, not for the selected file."));
         EXPECT_EQ(ui.shows("The text was cut to the 4096 characters the field holds."), c.pasted.size() > 4096)
             << ui.dump();
 

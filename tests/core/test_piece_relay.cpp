@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -22,6 +23,7 @@ struct Seen {
     std::vector<unsigned char> bytes;
     bool tookAll = false;  // take() ran out, and reachedEnd() said so
     bool ranOut = false;   // take() ran out
+    std::atomic<size_t> worked{0};  // pieces worked on so far, for the reader to wait on
 };
 
 // A work that takes every piece, slower than the reader fills them, so that
@@ -33,6 +35,7 @@ std::function<void(PieceRelay&)> collect(Seen& seen) {
         while (relay.take(data, length)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             seen.bytes.insert(seen.bytes.end(), data, data + length);
+            ++seen.worked;
         }
         seen.ranOut = true;
         seen.tookAll = relay.reachedEnd();
@@ -79,12 +82,19 @@ TEST(PieceRelay, EveryPieceArrivesOnceAndInOrder) {
 }
 
 // A reading that failed, was stopped, or was simply dropped: the work runs
-// out of pieces and is told the file's end was not reached.
+// out of pieces and is told the file's end was not reached, also when it had
+// taken every piece handed before the reading ended.
 TEST(PieceRelay, ReadingThatEndsEarlyIsNoEnd) {
     const struct {
         const char* name;
         bool close;  // closed by the reader, or only by the relay going away
-    } cases[] = {{"closed as failed", true}, {"never closed", false}};
+        size_t pieces;
+        bool allWorked;  // the reader closes once the work is done with every piece
+    } cases[] = {
+        {"closed as failed", true, 2, false},
+        {"never closed", false, 2, false},
+        {"closed as failed after the work took its one piece", true, 1, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Seen seen;
@@ -92,11 +102,14 @@ TEST(PieceRelay, ReadingThatEndsEarlyIsNoEnd) {
             PieceRelay relay(collect(seen));
             ASSERT_TRUE(relay.wanted());
             std::vector<unsigned char> expected;
-            for (size_t i = 0; i < 2; ++i) {
+            for (size_t i = 0; i < c.pieces; ++i) {
                 unsigned char* piece = relay.freePiece();
                 ASSERT_NE(piece, nullptr);
                 fill(piece, kPiece, i, expected);
                 relay.hand(kPiece);
+            }
+            while (c.allWorked && seen.worked < c.pieces) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             if (c.close) relay.close(false);
             // Only the first close counts.

@@ -208,10 +208,35 @@ expect "sig, FIFO key" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc
 expect_stderr "sig, FIFO key" "qv-verify: $dir/fifo: not a regular file"
 expect "sig, key over 1 MiB" "3 Failed to open public key file." 3 "$qv" sig "$dir/abc" "$dir/data.sig" "$dir/big.pem"
 for held in /proc/version /sys/kernel/mm/transparent_hugepage/enabled; do
-    [ -r "$held" ] || continue
+    if [ ! -r "$held" ]; then
+        # Skipped where it is missing, except where CI=true, which runs every
+        # case (the rule of tests/support/skip.h).
+        if [ "${CI:-}" = true ]; then
+            echo "FAIL sig, bytes of $held: not readable here, and CI=true runs every case"
+            failures=$((failures + 1))
+        fi
+        continue
+    fi
     cat "$held" >"$dir/held"
     openssl pkeyutl -sign -rawin -inkey "$dir/key.pem" -in "$dir/held" -out "$dir/held.sig"
     expect "sig, bytes of $held" "0 Signature valid. File is authentic." 0 "$qv" sig "$held" "$dir/held.sig" "$dir/pub.pem"
+done
+
+# Started with its standard streams closed, as `qv-verify ... >&- 2>&-`, it
+# still judges the file itself, and its status says so: a file it opens
+# must never take a stream's number.
+for closed in ">&- 2>&-" "<&- >&- 2>&-"; do
+    for form in "check $dir/abc $abc_sha256 SHA256" \
+        "sig $fixtures/data.txt $openpgp/data-rsa.asc $openpgp/rsa.gpg" \
+        "sig $fixtures/data.txt $minisign/data.sig $minisign/public.pub"; do
+        # shellcheck disable=SC2086
+        eval '"$qv" $form' "$closed"
+        rc=$?
+        if [ "$rc" -ne 0 ]; then
+            echo "FAIL $form with $closed: status $rc, wanted 0"
+            failures=$((failures + 1))
+        fi
+    done
 done
 
 for form in "check $dir/abc" "list $dir/abc" "list $dir/abc $dir/abc $dir/abc"; do

@@ -4,6 +4,7 @@
 
 #include "owned.h"
 #include "open_descriptors.h"
+#include "skip.h"
 #include "temp_dir.h"
 #include "digests.h"
 #include "hash_text.h"
@@ -35,13 +36,16 @@
 #include <vector>
 
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -726,13 +730,12 @@ TEST_F(Signatures, UnreadableFilesAreNamedWithTheReason) {
     }
 }
 
+#ifndef _WIN32
 // The signature's and the key's paths are read as typed: whitespace around
 // them goes, and a leading "~" is the home folder. A path that names
 // something as it stands is read as it stands.
+// (HOME is Linux's; Windows' profile folder is another variable.)
 TEST_F(Signatures, TypedPathsAreReadAsAShellReadsThem) {
-#ifdef _WIN32
-    GTEST_SKIP() << "HOME is Linux's; Windows' profile folder is another variable";
-#else
     const Signed s = signedFiles("ED25519", "typed");
     ScopedEnv home("HOME", dir.path());
     const std::string spaced = dir.write(" spaced.sig ", sign(key("ED25519"), "typed"));
@@ -752,8 +755,8 @@ TEST_F(Signatures, TypedPathsAreReadAsAShellReadsThem) {
     const VerificationOutput out = Verifier::verifySignature(s.data, "~/missing.sig", s.publicKey);
     expectOutcome(out, VerificationStatus::FileError, kSignatureReadFailed);
     EXPECT_EQ(out.detail, "~/missing.sig: No such file");
-#endif
 }
+#endif
 
 // The file to check given again as its own signature (dropped onto the
 // window and typed into the field, say) is a slip, not a forgery: no
@@ -908,10 +911,10 @@ TEST_F(Signatures, KeyThatCannotVerifyIsCryptoError) {
 
 // Each case signs the empty message: a data file that went unread would then
 // pass as authentic.
+// Left out of the Windows build: it needs /proc/self/mem, a regular file
+// whose first read fails.
+#ifndef _WIN32
 TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs /proc/self/mem, a regular file whose first read fails: Linux-only";
-#endif
     for (const char* type : {"RSA", "ED25519"}) {
         SCOPED_TRACE(type);
         const Signed s = signedFiles(type, "");
@@ -920,6 +923,7 @@ TEST_F(Signatures, UnreadableDataIsFileErrorNotAVerdict) {
                       VerificationStatus::FileError, kReadFailed);
     }
 }
+#endif
 
 // What happens to the data file's name between the checks and the reading.
 enum class Swap { Removed, Fifo, DevZero };
@@ -1064,17 +1068,23 @@ TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
             const std::string content = patterned(static_cast<size_t>(c.size), 9);
             const std::string digest = oneShotDigest(content, "SHA256");
             const Signed s = signedFiles("RSA", content);
+            // minisign's prehashed form digests the file, but it is a signed file.
+            const std::string minisignSignature =
+                dir.write("data.minisig", minisign_files::signatureText(key("ED25519"), content, true));
+            const std::string minisignKey = dir.write("minisign.pub", minisign_files::publicKeyText(key("ED25519")));
 
             Verifier::TestSeam::setReadLimits(limit, kOutOfReach);
             const std::string computed = Verifier::computeHash(s.data, "SHA256");
             const VerificationOutput hashed = Verifier::verifyHash(s.data, digest, "SHA256");
             Verifier::TestSeam::setReadLimits(kOutOfReach, limit);
             const VerificationOutput signedCheck = Verifier::verifySignature(s.data, s.signature, s.publicKey);
+            const VerificationOutput minisignCheck = Verifier::verifySignature(s.data, minisignSignature, minisignKey);
             Verifier::TestSeam::restoreReadLimits();
 
             EXPECT_EQ(computed, c.hashStatus == VerificationStatus::Success ? digest : "");
             expectOutcome(hashed, c.hashStatus, c.hashMessage);
             expectOutcome(signedCheck, c.signatureStatus, c.signatureMessage);
+            expectOutcome(minisignCheck, c.signatureStatus, c.signatureMessage);
         }
     }
 }
@@ -1082,10 +1092,9 @@ TEST_F(Signatures, ReadingLoopLimitIsInclusive) {
 // Files whose reported size is not what they hold: /proc reports 0, /sys a
 // whole page. Every key type must judge the bytes that are really there, and
 // a signature of the empty message must never pass for them.
+// Left out of the Windows build: it needs /proc and /sys.
+#ifndef _WIN32
 TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
-#ifdef _WIN32
-    GTEST_SKIP() << "needs /proc and /sys: Linux-only";
-#endif
     std::string unreadable;
     for (const char* path : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
         // Read here by the stream library, which reads to the end whatever size
@@ -1108,8 +1117,9 @@ TEST_F(Signatures, FilesThatMisreportTheirSizeAreJudgedOnTheirBytes) {
     }
     // /proc/version is there on every Linux system; the /sys file may not be.
     EXPECT_EQ(unreadable.find("/proc/version"), std::string::npos) << "not readable:" << unreadable;
-    if (!unreadable.empty()) GTEST_SKIP() << "not readable here, so not checked:" << unreadable;
+    if (!unreadable.empty()) QV_SKIP() << "not readable here, so not checked:" << unreadable;
 }
+#endif
 
 // The signature and the key files are small and report their true sizes.
 uint64_t reportTwoMiB(uint64_t reported) { return reported > 2 * kMiB ? 2 * kMiB : reported; }
@@ -1161,6 +1171,9 @@ TEST_F(Signatures, FifoWithAWaitingWriterIsNeverOpened) {
 }
 #endif
 
+// Left out of the Windows build: Windows gives no file identity before a
+// file is opened.
+#ifndef _WIN32
 // What takes the place of a name between the look at the path and its open.
 enum class Replacement { OtherFile, Fifo };
 Replacement gReplacement = Replacement::OtherFile;
@@ -1170,13 +1183,11 @@ void replaceAfterLook(const std::string& path) {
     if (path != gReplaced) return;
     ++gReplacements;
     const std::string other = path + ".other";
-#ifndef _WIN32
     if (gReplacement == Replacement::Fifo) {
         ASSERT_EQ(::unlink(path.c_str()), 0);
         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
         return;
     }
-#endif
     // Another regular file of the same content: only its identity differs.
     std::filesystem::copy_file(path, other, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(other, path);
@@ -1187,9 +1198,6 @@ void replaceAfterLook(const std::string& path) {
 // at is the one judged. Where /proc is missing the name is opened again, and
 // the swapped one, even a file of the same content, gives the role's failure.
 TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows gives no file identity before a file is opened";
-#endif
     for (const bool withProc : {true, false}) {
         platform::TestSeam::setDescriptorFolder(withProc ? "" : dir.file("no-proc"));
         for (const Replacement replacement : {Replacement::OtherFile, Replacement::Fifo}) {
@@ -1213,9 +1221,7 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
                 gReplacement = replacement;
                 gReplaced = c.swapped;
                 gReplacements = 0;
-#ifndef _WIN32
                 const size_t descriptors = openDescriptors();
-#endif
                 platform::TestSeam::setLookedHook(replaceAfterLook);
                 const VerificationOutput out = c.digest ? Verifier::verifyHash(s.data, kSomeSha256, "SHA256")
                                                         : Verifier::verifySignature(s.data, s.signature, s.publicKey);
@@ -1227,10 +1233,8 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
                 } else {
                     expectOutcome(out, VerificationStatus::Success, kSignatureValid);
                 }
-#ifndef _WIN32
                 // Whatever was opened, then refused, must be closed.
                 EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
-#endif
                 EXPECT_EQ(gReplacements, 1);
                 std::filesystem::remove(c.swapped);
                 std::filesystem::rename(kept, c.swapped);
@@ -1242,6 +1246,7 @@ TEST_F(Signatures, NameSwappedBetweenLookAndOpenIsNeverRead) {
     }
     platform::TestSeam::setDescriptorFolder("");
 }
+#endif
 
 // A regular file whose reads would wait (a tracing pipe, a stalled network
 // file) must fail at once, never freeze the window: the read fails as a
@@ -1349,32 +1354,260 @@ VerificationOutput verifyWrittenBehindTheReader(const std::string& data, const s
     return out;
 }
 
+// How a writer changes the file while it is checked. Windows has the first
+// alone: the others need processes of Linux's kind, and a lease.
+enum class Writer {
+    Write,  // writes its first byte: its size stays, its times change
+#ifndef _WIN32
+    MtimePutBack,  // the same, then puts the time of the last change of content back
+    OpenedOnly,    // opens it for writing and closes it again, writing nothing
+    Mapping,       // another process maps it shared and writable and changes its first byte
+    MappedBefore,  // the same through a mapping made, and written through, before the check
+#endif
+};
+Writer gWriter = Writer::Write;
+
+#ifndef _WIN32
+
+// Another process with a shared writable mapping of the file's first page.
+// The kernel updates a file's times at the first write to a clean page of
+// such a mapping and not at the next ones: the page stays dirty (on tmpfs
+// for good), so once the process has written to it, what it writes there
+// changes neither the size nor any time of the file.
+class MappingWriter {
+public:
+    // Maps the file and writes its first byte as it is; false on failure.
+    // Closes its descriptor at once: the mapping alone keeps the file open
+    // for writing.
+    bool start(const std::string& path) {
+        int go[2], done[2];
+        if (::pipe2(go, O_CLOEXEC) != 0) return false;
+        if (::pipe2(done, O_CLOEXEC) != 0) return false;
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            char* view = fd < 0 ? nullptr
+                                : static_cast<char*>(::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            if (fd < 0 || view == MAP_FAILED) ::_exit(2);
+            ::close(fd);
+            *static_cast<volatile char*>(view) = view[0];
+            char order = 0;
+            (void)!::write(done[1], "m", 1);
+            if (::read(go[0], &order, 1) == 1) view[0] = '!';
+            (void)!::write(done[1], "w", 1);
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        go_ = go[1];
+        done_ = done[0];
+        return child_ > 0 && heard('m');
+    }
+    // Changes the first byte through the mapping, and waits until it has.
+    bool write() { return ::write(go_, "w", 1) == 1 && heard('w'); }
+    ~MappingWriter() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (go_ >= 0) ::close(go_);
+        if (done_ >= 0) ::close(done_);
+    }
+
+private:
+    bool heard(char word) {
+        char got = 0;
+        return ::read(done_, &got, 1) == 1 && got == word;
+    }
+    pid_t child_ = -1;
+    int go_ = -1, done_ = -1;
+};
+MappingWriter* gMappedBefore = nullptr;
+
+// Runs check on a thread of its own without CAP_LEASE: there the system
+// grants no lease on a file that another user owns, as for any user's check
+// of a file not their own. Capabilities are per thread.
+VerificationOutput withoutLease(const std::function<VerificationOutput()>& check) {
+    VerificationOutput out{VerificationStatus::CryptoError, "not run"};
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2];
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        data[CAP_LEASE / 32].effective &= ~(1u << (CAP_LEASE % 32));
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        out = check();
+    }).join();
+    return out;
+}
+#endif
+
+void changeFirstByte(const std::string& path) {
+    switch (gWriter) {
+        case Writer::Write:
+            overwriteFirstByte(path);
+            break;
+#ifndef _WIN32
+        case Writer::MtimePutBack: {
+            struct stat before;
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            overwriteFirstByte(path);
+            const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            break;
+        }
+        case Writer::OpenedOnly: {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            EXPECT_GE(fd, 0);
+            ::close(fd);
+            break;
+        }
+        case Writer::Mapping: {
+            MappingWriter writer;
+            ASSERT_TRUE(writer.start(path));
+            EXPECT_TRUE(writer.write());
+            break;
+        }
+        case Writer::MappedBefore:
+            EXPECT_TRUE(gMappedBefore->write());
+            break;
+#endif
+    }
+}
+
+int changeBehindTheReader(intptr_t native) {
+    if (isFileAt(native, gWritten) && ++gWrittenReads == 2) changeFirstByte(gWritten);
+    return 0;
+}
+
+// A writer at work while the file is checked. Where the system grants a
+// read lease, any writer that opens the file during the check is seen, and a
+// file someone holds open for writing is not read at all. Where it grants
+// none, the file's size and times are all there is: a change through a
+// mapping on tmpfs, which touches neither, goes unseen, and the check judges
+// the bytes it read. The files are in /dev/shm, on tmpfs. On Windows, where
+// the program takes no lease, a write is seen by the file's size and time.
 TEST_F(Signatures, FileWrittenWhileReadGetsNoVerdict) {
+#ifndef _WIN32
+    struct statfs fs;
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
+    if (::geteuid() != 0) QV_SKIP() << "a file of another user's is made as root";
+    TempDir shm("/dev/shm");
+#else
+    TempDir shm;
+#endif
+    ASSERT_FALSE(shm.path().empty());
     // Streamed in 1 MiB pieces; read whole in 64 KiB steps below 1 MiB.
     const std::string streamed = patterned(3 * kMiB, 11), small = patterned(200000, 12);
+    const std::string openPgp = QV_TESTS_DIR "/fixtures/known_answers/openpgp/";
+    // A raw signature over content with a PEM key of the type.
+    auto pem = [&](const char* type, const std::string& content) {
+        const std::string signature = dir.write(std::string(type) + ".sig", sign(key(type), content));
+        const std::string publicKey = writePem(dir.file(std::string(type) + ".pem"), key(type), true);
+        return [signature, publicKey](const std::string& data) {
+            return Verifier::verifySignature(data, signature, publicKey);
+        };
+    };
+    // Each check with its verdict over the bytes it read, which it gives when
+    // the writer goes unseen.
+    const char* const kDigest = "digest";
     const struct {
         const char* what;
-        std::string type;  // "" for a digest
         const std::string& content;
-    } cases[] = {
-        {"digest", "", streamed},     {"RSA", "RSA", streamed},         {"ECDSA", "EC", streamed},
-        {"Ed25519 read whole", "ED25519", small}, {"Ed448 read whole", "ED448", small},
+        std::function<VerificationOutput(const std::string& data)> check;
+        VerificationStatus unseen;
+    } kinds[] = {
+        {kDigest, streamed,
+         [&](const std::string& data) {
+             return Verifier::verifyHash(data, oneShotDigest(streamed, "SHA256"), "SHA256");
+         },
+         VerificationStatus::Success},
+        {"RSA", streamed, pem("RSA", streamed), VerificationStatus::Success},
+        {"ECDSA", streamed, pem("EC", streamed), VerificationStatus::Success},
+        {"Ed25519 read whole", small, pem("ED25519", small), VerificationStatus::Success},
+        {"Ed448 read whole", small, pem("ED448", small), VerificationStatus::Success},
+        {"minisign", streamed,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(
+                 data, dir.write("data.minisig", minisign_files::signatureText(key("ED25519"), streamed, true)),
+                 dir.write("minisign.pub", minisign_files::publicKeyText(key("ED25519"))));
+         },
+         VerificationStatus::Success},
+        // A signature over other bytes: read through all the same.
+        {"OpenPGP", streamed,
+         [&](const std::string& data) {
+             return Verifier::verifySignature(data, openPgp + "data-rsa.sig", openPgp + "rsa.asc");
+         },
+         VerificationStatus::SignatureInvalid},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Signed s = signedFiles(c.type.empty() ? "RSA" : c.type, c.content);
-        gWritten = s.data;
-        gWrittenReads = 0;
-        platform::TestSeam::setReadHook(writeBehindTheReader);
-        const VerificationOutput out = c.type.empty()
-                                           ? Verifier::verifyHash(s.data, oneShotDigest(c.content, "SHA256"), "SHA256")
-                                           : Verifier::verifySignature(s.data, s.signature, s.publicKey);
-        platform::TestSeam::setReadHook(nullptr);
-        EXPECT_GE(gWrittenReads, 2);
-        expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
-        if (c.type.empty()) {
-            // Left alone, the file as it now stands is digested.
-            EXPECT_EQ(Verifier::computeHash(s.data, "SHA256"), oneShotDigest("!" + c.content.substr(1), "SHA256"));
+    enum class Seen { Changed, OpenForWriting, Unseen };
+    const struct {
+        const char* what;
+        Writer writer;
+        bool leased;
+        Seen seen;
+    } cases[] = {
+        {"written", Writer::Write, true, Seen::Changed},
+#ifndef _WIN32
+        {"written, no lease", Writer::Write, false, Seen::Changed},
+        // Only the time of the last change of metadata (ctime) shows it.
+        {"written, mtime put back", Writer::MtimePutBack, true, Seen::Changed},
+        {"written, mtime put back, no lease", Writer::MtimePutBack, false, Seen::Changed},
+        // Only the lease shows these.
+        {"opened for writing", Writer::OpenedOnly, true, Seen::Changed},
+        {"opened for writing, no lease", Writer::OpenedOnly, false, Seen::Unseen},
+        {"through another process's mapping", Writer::Mapping, true, Seen::Changed},
+        {"through a mapping made before", Writer::MappedBefore, true, Seen::OpenForWriting},
+        {"through a mapping made before, no lease", Writer::MappedBefore, false, Seen::Unseen},
+#endif
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            const std::string data = shm.write("data", kind.content);
+#ifndef _WIN32
+            MappingWriter mappedBefore;
+            if (c.writer == Writer::MappedBefore) {
+                ASSERT_TRUE(mappedBefore.start(data));
+            }
+            gMappedBefore = &mappedBefore;
+            if (!c.leased) {
+                ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+            }
+#endif
+            // File systems keep coarse times: a write within the same clock
+            // tick as the change before it leaves the times as they were.
+            // The changes during the check come a few ticks later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            gWriter = c.writer;
+            gWritten = data;
+            gWrittenReads = 0;
+            platform::TestSeam::setReadHook(changeBehindTheReader);
+#ifndef _WIN32
+            const VerificationOutput out = c.leased ? kind.check(data) : withoutLease([&] { return kind.check(data); });
+#else
+            const VerificationOutput out = kind.check(data);
+#endif
+            platform::TestSeam::setReadHook(nullptr);
+            switch (c.seen) {
+                case Seen::Changed:
+                    expectOutcome(out, VerificationStatus::FileChanged, kFileChanged);
+                    EXPECT_GE(gWrittenReads, 2);
+                    if (kind.what == kDigest && c.writer == Writer::Write) {
+                        // Left alone, the file as it now stands is digested.
+                        EXPECT_EQ(Verifier::computeHash(data, "SHA256"),
+                                  oneShotDigest("!" + kind.content.substr(1), "SHA256"));
+                    }
+                    break;
+                case Seen::OpenForWriting:
+                    expectOutcome(out, VerificationStatus::FileOpenForWriting,
+                                  "File is open for writing by another program.");
+                    EXPECT_EQ(gWrittenReads, 0) << "a file open for writing was read";
+                    break;
+                case Seen::Unseen:
+                    EXPECT_EQ(out.status, kind.unseen) << out.message;
+                    EXPECT_GE(gWrittenReads, 2);
+                    break;
+            }
         }
     }
 }
@@ -1448,7 +1681,7 @@ void writeIntoTheHoleAfterMap(Verifier::TestSeam::Point point, const std::string
 
 TEST_F(Signatures, WrittenIntoAHoleWhileMappedGetsNoVerdict) {
     struct statfs fs;
-    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     std::string content(8 * kMiB, '\0');
@@ -1482,7 +1715,7 @@ TEST_F(Signatures, WrittenIntoAHoleWhileMappedGetsNoVerdict) {
 // its holes are judged as the zeros they hold.
 TEST_F(Signatures, SparseFileInMemoryIsJudgedWithItsHoles) {
     struct statfs fs;
-    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (::statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) QV_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     constexpr uint64_t kSize = 24 * kMiB;

@@ -183,8 +183,9 @@ std::ostream& operator<<(std::ostream& out, const SignifyRow& row) {
 
 // truncated.sig lacks the last character of its base64 line, garbled.sig has
 // a "!" in it; tampered-comment.sig changed its trusted comment after
-// signing. The last rows pair a PEM key with a minisign signature, and the
-// other way round.
+// signing; renumbered.sig is data.sig with the last byte of its key number
+// changed, and is another key's however good its signature. The last rows
+// pair a PEM key with a minisign signature, and the other way round.
 const SignifyRow kSignifyRows[] = {
     {"minisign", "data.txt", "data.sig", "public.pub", Signed::Valid},
     {"minisign", "empty.txt", "empty.sig", "public.pub", Signed::Valid},
@@ -194,6 +195,7 @@ const SignifyRow kSignifyRows[] = {
     {"minisign", "empty.txt", "data.sig", "public.pub", Signed::Invalid},
     {"minisign", "data.txt", "tampered-comment.sig", "public.pub", Signed::Invalid},
     {"minisign", "data.txt", "other-key.sig", "public.pub", Signed::AnotherKey},
+    {"minisign", "data.txt", "renumbered.sig", "public.pub", Signed::AnotherKey},
     {"minisign", "data.txt", "truncated.sig", "public.pub", Signed::Damaged},
     {"minisign", "data.txt", "garbled.sig", "public.pub", Signed::Damaged},
 
@@ -205,6 +207,7 @@ const SignifyRow kSignifyRows[] = {
     {"minisign-legacy", "empty.txt", "data.sig", "public.pub", Signed::Invalid},
     {"minisign-legacy", "data.txt", "tampered-comment.sig", "public.pub", Signed::Invalid},
     {"minisign-legacy", "data.txt", "other-key.sig", "public.pub", Signed::AnotherKey},
+    {"minisign-legacy", "data.txt", "renumbered.sig", "public.pub", Signed::AnotherKey},
     {"minisign-legacy", "data.txt", "truncated.sig", "public.pub", Signed::Damaged},
     {"minisign-legacy", "data.txt", "garbled.sig", "public.pub", Signed::Damaged},
 
@@ -215,6 +218,7 @@ const SignifyRow kSignifyRows[] = {
     {"signify", "data.txt", "bitflip.sig", "public.pub", Signed::Invalid},
     {"signify", "empty.txt", "data.sig", "public.pub", Signed::Invalid},
     {"signify", "data.txt", "other-key.sig", "public.pub", Signed::AnotherKey},
+    {"signify", "data.txt", "renumbered.sig", "public.pub", Signed::AnotherKey},
     {"signify", "data.txt", "truncated.sig", "public.pub", Signed::Damaged},
     {"signify", "data.txt", "garbled.sig", "public.pub", Signed::Damaged},
 
@@ -292,9 +296,16 @@ TEST_P(SignifyAnswers, GivesItsSentence) {
             break;
         case Signed::AnotherKey: {
             EXPECT_EQ(out.status, VerificationStatus::SignedByAnotherKey);
-            // It names the key that made the signature, as its tool printed it.
-            const std::string other = fixturePath(row, "other-public.pub");
-            const std::string number = minisign ? numberMinisignPrinted(other) : out.message.substr(34, 16);
+            // It names the key number the signature gives: the other key's,
+            // as its tool printed it, or for renumbered.sig the key's with
+            // the byte that minisign prints first changed.
+            std::string number = out.message.substr(34, 16);
+            if (minisign && std::string(row.signature) == "renumbered.sig") {
+                number = numberMinisignPrinted(keyPath);
+                number[1] = "1032547698BADCFE"[std::string("0123456789ABCDEF").find(number[1])];
+            } else if (minisign) {
+                number = numberMinisignPrinted(fixturePath(row, "other-public.pub"));
+            }
             EXPECT_TRUE(isKeyNumber(number)) << out.message;
             EXPECT_EQ(out.message,
                       "Signed by another key (key number " + number + "). Choose that signer's public key.");

@@ -5,6 +5,7 @@
 #include "file_map_seam.h"
 #include "minisign_files.h"
 #include "owned.h"
+#include "skip.h"
 #include "temp_dir.h"
 #include "verifier.h"
 
@@ -347,6 +348,37 @@ TEST_F(EngineProgress, StalledReadGivesTurnsAndResumesOrIsCancelled) {
     }
 }
 
+// A caller whose turn takes its time, as a window's slow frame does: the
+// first turn after a read sleeps a quarter of a second, and counts it when
+// something interrupted the sleep.
+class SlowTurns : public Verifier::Progress {
+public:
+    int interrupted = 0;
+    bool reading(uint64_t, uint64_t) override { return nap(); }
+    bool verifying() override { return nap(); }
+    bool checking() override { return nap(); }
+
+private:
+    bool nap() {
+        if (++turns_ != 2) return true;
+        struct timespec left = {0, 250000000};
+        if (::nanosleep(&left, nullptr) != 0) ++interrupted;
+        return true;
+    }
+    int turns_ = 0;
+};
+
+// The stall timer runs only inside a read: it never interrupts the caller's
+// own calls during its turn (the window's drawing), however long it takes.
+TEST_F(EngineProgress, ATurnIsNeverInterrupted) {
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        SlowTurns turns;
+        EXPECT_EQ(kind.check(&turns).message, kind.verdict);
+        EXPECT_EQ(turns.interrupted, 0);
+    }
+}
+
 // Without a progress to give turns to, nothing interrupts a read: qv-verify
 // and other callers see the file's reads exactly as the system gives them.
 TEST_F(EngineProgress, WithoutProgressNoReadIsInterrupted) {
@@ -372,8 +404,8 @@ TEST_F(EngineProgress, WithoutProgressNoReadIsInterrupted) {
 class FuseStall : public EngineProgress {
 protected:
     void SetUp() override {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
-        if (std::system("/usr/bin/python3 -c 'import fuse' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-fuse";
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) QV_SKIP() << "no /dev/fuse";
+        if (std::system("/usr/bin/python3 -c 'import fuse' 2>/dev/null") != 0) QV_SKIP() << "no python3-fuse";
     }
     void TearDown() override {
         if (server_ > 0) {
@@ -421,7 +453,7 @@ public:
 };
 
 TEST_F(FuseStall, ServerThatHonoursInterruptsIsCancelled) {
-    if (!mount("honour", 3 * kMiB, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
+    if (!mount("honour", 3 * kMiB, 30)) QV_SKIP() << "cannot mount a FUSE file here";
     Canceller canceller;
     const auto started = std::chrono::steady_clock::now();
     // Any whole digest: the check is stopped before there is one to compare.
@@ -454,7 +486,7 @@ TEST_F(FuseStall, StalledOpenOrSmallFileReadIsCancelled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.which);
-        if (!mount(c.mode, 4096, 30)) GTEST_SKIP() << "cannot mount a FUSE file here";
+        if (!mount(c.mode, 4096, 30)) QV_SKIP() << "cannot mount a FUSE file here";
         const std::string stalled = mountPoint() + "/slow.bin";
         const auto either = [&](Stalled which, const std::string& otherwise) {
             return c.stalled == which ? stalled : otherwise;
@@ -496,7 +528,7 @@ private:
 
 TEST_P(FuseHeldStall, HoldsTheReadAndIsJudgedWhole) {
     const size_t size = 3 * kMiB;
-    if (!mount(GetParam(), size, 1.5)) GTEST_SKIP() << "cannot mount a FUSE file here";
+    if (!mount(GetParam(), size, 1.5)) QV_SKIP() << "cannot mount a FUSE file here";
     TurnClock clock;
     const VerificationOutput out =
         Verifier::verifyHash(mountPoint() + "/slow.bin", sha256Of(std::string(size, 'q')), "SHA256", &clock);

@@ -1,10 +1,15 @@
-"""Every program the tests start comes from a package that the install
-scripts install: a machine set up with scripts/install-deps.sh (and, for the
+"""Every program the tests start, and every Python module the Python tests
+and their helpers import, comes from a package that the install scripts
+install: a machine set up with scripts/install-deps.sh (and, for the
 Windows stage, scripts/install-windows-deps.sh) runs every test, and a tool
 dropped from a script fails here instead of a test quietly skipping itself
 on a machine that happens to have it. The scripts' package lists are read
-from the scripts themselves; each program's package is asked of dpkg."""
+from the scripts themselves, the modules from the tests' own imports; each
+file's package is asked of dpkg."""
 
+import ast
+import glob
+import importlib.util
 import os
 import re
 import shutil
@@ -93,14 +98,48 @@ def on_every_system(package):
     return shown.returncode == 0 and (shown.stdout.startswith("yes ") or shown.stdout.endswith(" required"))
 
 
+def imported_modules():
+    """The top-level modules that the Python files under tests/ import,
+    less the standard library's and the tests' own."""
+    files = glob.glob(os.path.join(SOURCE, "tests", "**", "*.py"), recursive=True)
+    own = {os.path.splitext(os.path.basename(f))[0] for f in files}
+    found = set()
+    for name in files:
+        with open(name, encoding="utf-8") as text:
+            tree = ast.parse(text.read(), name)
+        for node in ast.walk(tree):
+            if isinstance(node, ast.Import):
+                found |= {alias.name.split(".")[0] for alias in node.names}
+            elif isinstance(node, ast.ImportFrom) and node.level == 0:
+                found.add(node.module.split(".")[0])
+    return sorted(found - own - set(sys.stdlib_module_names))
+
+
+def module_file(module):
+    """The file /usr/bin/python3 (which runs the tests) imports for module,
+    or None when it finds none. This program runs under it too."""
+    found = importlib.util.find_spec(module)
+    return found.origin if found is not None and found.has_location else None
+
+
 def owners(program):
-    """The packages that own the program's path on PATH, or a link on the
-    way to the file it names (alternatives in /etc/alternatives are owned by
-    none), each also under its other name in a merged /usr. None when the
-    program is not installed."""
+    """The packages that own the program's path on PATH (see path_owners).
+    None when the program is not installed."""
     path = shutil.which(program)
-    if path is None:
-        return None
+    return None if path is None else path_owners(path)
+
+
+def module_owners(module):
+    """The packages that own the file a module is imported from; None when
+    it cannot be imported."""
+    path = module_file(module)
+    return None if path is None else path_owners(path)
+
+
+def path_owners(path):
+    """The packages that own path, or a link on the way to the file it names
+    (alternatives in /etc/alternatives are owned by none), each also under
+    its other name in a merged /usr."""
     chain = [path]
     while os.path.islink(chain[-1]) and len(chain) < 10:
         chain.append(os.path.normpath(os.path.join(os.path.dirname(chain[-1]), os.readlink(chain[-1]))))
@@ -120,15 +159,16 @@ def owners(program):
     return found
 
 
-def unprovided(programs, packages_of):
-    """The programs none of whose owning packages the script names, a named
-    package depends on, or every system has. packages_of maps a script to
-    the packages it names. A program not installed here is unprovided."""
+def unprovided(programs, packages_of, owners_of=owners):
+    """The programs (or modules, with owners_of=module_owners) none of whose
+    owning packages the script names, a named package depends on, or every
+    system has. packages_of maps a script to the packages it names. One not
+    installed here is unprovided."""
     missing = []
     for program, script in programs:
         named = packages_of(script)
         provided = named | dependencies(named)
-        found = owners(program)
+        found = owners_of(program)
         if not found or not any(p in provided or on_every_system(p) for p in found):
             missing.append(program)
     return missing
@@ -155,6 +195,13 @@ class InstallScripts(unittest.TestCase):
         # The test tools stay out of it: they are what made the first run slow.
         self.assertTrue(run_list.isdisjoint({"lintian", "devscripts", "clang", "libgtest-dev", "xclip"}))
 
+    def test_every_module_the_tests_import_is_installed_by_a_script(self):
+        modules = imported_modules()
+        # Those the desktop tests and the FUSE server need, found by reading.
+        self.assertIn("Xlib", modules)
+        self.assertIn("fuse", modules)
+        self.assertEqual(unprovided([(m, LINUX) for m in modules], scripts_packages, module_owners), [])
+
     def test_a_package_left_out_of_a_script_is_found(self):
         # Each package taken out of the list its script reads, the programs
         # only it provides are reported, and nothing else.
@@ -169,6 +216,13 @@ class InstallScripts(unittest.TestCase):
                     self.skipTest(f"{programs} not all installed here")
                 self.assertIn(package, scripts_packages(programs[0][1]))
                 self.assertEqual(unprovided(programs, lambda s: scripts_packages(s) - {package}), missing)
+        # The same for the modules the Python tests import.
+        for package, modules, missing in [("python3-fuse", [("fuse", LINUX), ("Xlib", LINUX)], ["fuse"]),
+                                          ("python3-xlib", [("Xlib", LINUX)], ["Xlib"])]:
+            with self.subTest(package=package):
+                self.assertIn(package, scripts_packages(LINUX))
+                self.assertEqual(unprovided(modules, lambda s: scripts_packages(s) - {package}, module_owners),
+                                 missing)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
 from entry import run_tests  # noqa: E402
-from xsession import XSession  # noqa: E402
+from xsession import NoProgress, XSession, wait_for_end  # noqa: E402
 
 BUILD = None
 SOURCE = None
@@ -380,14 +380,14 @@ class Package(unittest.TestCase):
                                     stderr=subprocess.PIPE, text=True, preexec_fn=preexec)
             try:
                 try:
-                    wid = x.wait_for_window(TITLE, timeout=30)
-                except RuntimeError:
+                    wid = x.wait_for_window(TITLE, proc.pid)
+                except NoProgress as e:
                     proc.kill()
-                    out, err = proc.communicate(timeout=20)
-                    self.fail(f"no window; status {proc.returncode}, stderr {err!r}")
+                    _, err = proc.communicate()
+                    self.fail(f"no window ({e}); status {proc.returncode}, stderr {err!r}")
                 self.assertEqual(x.window_name(wid), TITLE)
                 x.request_close(wid)
-                _, err = proc.communicate(timeout=60)
+                _, err = wait_for_end(proc)
             finally:
                 if proc.poll() is None:
                     proc.kill()
@@ -405,13 +405,25 @@ class Package(unittest.TestCase):
             self.assertIn("[Window][Quorvanta]", ini.read())
 
     def test_starts_through_launcher_from_anywhere(self):
-        # The launcher finds the program's folder beside its own location, so
-        # a working directory without shaders/ and assets/ does not matter.
+        # The launcher finds the program's folder beside its own real
+        # location, so neither a working directory without shaders/ and
+        # assets/ nor a link to it in another folder (as ~/bin/quorvanta
+        # might be) matters.
         elsewhere = os.path.join(self.work, "elsewhere")
         os.makedirs(elsewhere, exist_ok=True)
-        status, err = self.start_and_close([self.rooted("/usr/bin/quorvanta")], elsewhere)
-        self.assertEqual((status, err), (0, ""))
-        self.assertTrue(os.path.isfile(self.rooted(PROGRAM_DIR, "imgui.ini")))
+        links = os.path.join(self.work, "links")
+        os.makedirs(links, exist_ok=True)
+        link = os.path.join(links, "quorvanta")
+        if not os.path.lexists(link):
+            os.symlink(self.rooted("/usr/bin/quorvanta"), link)
+        for started, cwd in ((self.rooted("/usr/bin/quorvanta"), elsewhere), (link, "/")):
+            with self.subTest(started=started, cwd=cwd):
+                ini = self.rooted(PROGRAM_DIR, "imgui.ini")
+                if os.path.exists(ini):
+                    os.remove(ini)
+                status, err = self.start_and_close([started], cwd)
+                self.assertEqual((status, err), (0, ""))
+                self.assertTrue(os.path.isfile(ini))
         self.assertEqual(os.listdir(elsewhere), [])
 
     def test_unwritable_program_folder_is_harmless(self):

@@ -20,6 +20,7 @@
 
 #include "file_dialog.h"
 #include "scoped_env.h"
+#include "skip.h"
 #include "stand_in_dialog.h"
 #include "temp_dir.h"
 #include "x_session.h"
@@ -174,7 +175,7 @@ TEST_F(StandInDialog, ChildSurroundings) {
 // that reports its own, as the kernel gives it (SigBlk, in hexadecimal).
 TEST_F(StandInDialog, ChildRunsWithNoSignalBlocked) {
     if (access(kPython, X_OK) != 0) {
-        GTEST_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
+        QV_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
     }
     const std::string chosen = files_.write("a.txt", "x");
     const std::string report = files_.file("mask");
@@ -282,14 +283,10 @@ bool onPath(const std::string& name) {
     return false;
 }
 
-// Runs a program with a deadline, killing it when the time is up. Gives its
-// exit status, or -1 when it did not finish or could not start.
-int runFor(const std::vector<std::string>& args, std::chrono::seconds limit,
-           std::string* output = nullptr) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        return -1;
-    }
+// Runs a program to its end and gives its exit status, or -1 when it could
+// not start. Only for a program that ends itself: the toolkit's drivers
+// give up when what they drive stops making progress.
+int runToEnd(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -297,47 +294,16 @@ int runFor(const std::vector<std::string>& args, std::chrono::seconds limit,
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(fds[1], 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    close(fds[1]);
     if (pid < 0) {
-        close(fds[0]);
         return -1;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::string text;
-    bool finished = false;
-    while (!finished) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            continue;
-        }
-        char buffer[256];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            finished = true;
-        }
-    }
-    close(fds[0]);
-    if (!finished) {
-        kill(pid, SIGKILL);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (output) {
-        *output = text;
-    }
-    return finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Opens the dialog on another thread while the toolkit's zenity driver
@@ -348,7 +314,7 @@ std::string dialogDrivenBy(XSession& x, const std::vector<std::string>& driverAr
     auto result = std::async(std::launch::async, [] { return openFileDialog(kAllFiles); });
     std::vector<std::string> command = {kPython, QV_TESTS_DIR "/program/zenity.py"};
     command.insert(command.end(), driverArgs.begin(), driverArgs.end());
-    if (runFor(command, std::chrono::seconds(240)) != 0) {
+    if (runToEnd(command) != 0) {
         ADD_FAILURE() << "the dialog could not be driven or did not close";
         x.stop();
     }
@@ -358,11 +324,11 @@ std::string dialogDrivenBy(XSession& x, const std::vector<std::string>& driverAr
 TEST(RealZenity, TypedPathAndEscape) {
     for (const char* program : {"zenity", "Xvfb", "xdotool"}) {
         if (!onPath(program)) {
-            GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
+            QV_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
         }
     }
     if (access(kPython, X_OK) != 0) {
-        GTEST_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
+        QV_SKIP() << kPython << " is not installed (scripts/install-deps.sh installs it)";
     }
     TempDir files;
     TempDir home;  // GTK's recent-files list and caches land here

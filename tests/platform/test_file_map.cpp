@@ -9,15 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "file_map.h"
 #include "file_map_seam.h"
 #include "open_descriptors.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32
+#include <cerrno>
+#include <ctime>
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
@@ -289,7 +294,7 @@ bool onTmpfs(const std::string& path) {
 // holes read as zeros and must stay holes, or a check of a 10 GiB sparse file
 // would pin 10 GiB of memory that nothing can reclaim.
 TEST(ReadOnlyMap, SparseFileInMemoryKeepsItsHoles) {
-    if (!onTmpfs("/dev/shm")) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (!onTmpfs("/dev/shm")) QV_SKIP() << "no tmpfs at /dev/shm";
     TempDir shm("/dev/shm");
     ASSERT_FALSE(shm.path().empty());
     constexpr uint64_t kSize = 24 * kMiB;
@@ -332,7 +337,7 @@ TEST(ReadOnlyMap, SparseFileInMemoryKeepsItsHoles) {
 TEST(ReadOnlyMap, FileOnDiskIsOneMapping) {
     TempDir dir(QV_BINARY_DIR);
     ASSERT_FALSE(dir.path().empty());
-    if (onTmpfs(dir.path())) GTEST_SKIP() << "the build tree is on tmpfs";
+    if (onTmpfs(dir.path())) QV_SKIP() << "the build tree is on tmpfs";
     constexpr uint64_t kSize = 24 * kMiB;
     const std::string head = patterned(kMiB + 5, 6), tail = patterned(kMiB / 2, 7);
     std::string content(kSize, '\0');
@@ -379,8 +384,9 @@ int sumOfView(void* context) {
 TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
     TempDir dir(QV_BINARY_DIR);
     TempDir shm("/dev/shm");
+    ASSERT_FALSE(dir.path().empty());
     for (const std::string& folder : {dir.path(), shm.path()}) {
-        if (folder.empty()) continue;
+        if (folder.empty()) QV_SKIP() << "no folder in /dev/shm: only a file on disk was checked";
         SCOPED_TRACE(folder);
         constexpr size_t kSize = 64 * kMiB;  // 16384 pages
         const std::string path = folder + "/shrinking";
@@ -409,6 +415,44 @@ TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
         EXPECT_EQ(result, static_cast<int>(expected));
         EXPECT_EQ(platform::TestSeam::guardMappings(), 0u);
     }
+}
+
+// Empties the file and reads one byte of the view in its middle: the first
+// fault, and nothing more.
+int emptyThenReadOneByte(void* context) {
+    const auto* check = static_cast<const ShrinkingCheck*>(context);
+    if (::truncate(check->path.c_str(), 0) != 0) return -2;
+    return check->view->data()[check->view->length() / 2];
+}
+
+// The pages of the view that the process has mapped now.
+size_t mappedPages(const platform::ReadOnlyMap& view) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((view.length() + page - 1) / page);
+    if (::mincore(const_cast<unsigned char*>(view.data()), view.length(), resident.data()) != 0) return 0;
+    size_t mapped = 0;
+    for (unsigned char r : resident) mapped += r & 1;
+    return mapped;
+}
+
+// After the first fault the rest of the view is read at memory's speed: it
+// is all mapped to the page of zeros in that moment, not one page at a time
+// as the check reads on (each a trip into the kernel, which under load made a
+// shrunk 1 GiB file's answer wait for many seconds).
+TEST(FaultGuard, TheWholeViewIsMappedAtTheFirstFault) {
+    TempDir dir(QV_BINARY_DIR);
+    ASSERT_FALSE(dir.path().empty());
+    constexpr size_t kSize = 64 * kMiB;
+    const std::string path = dir.write("shrinking", patterned(kSize, 13));
+    platform::InputFile file;
+    ASSERT_TRUE(file.open(path));
+    platform::ReadOnlyMap view;
+    ASSERT_TRUE(view.map(file, kSize));
+    ShrinkingCheck check{path, &view};
+    int result = -1;
+    ASSERT_EQ(platform::runGuarded(view.data(), view.length(), emptyThenReadOneByte, &check, &result),
+              platform::GuardOutcome::Faulted);
+    EXPECT_EQ(mappedPages(view), kSize / static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
 }
 
 // Maps the file, takes every mapping the system still allows, and empties
@@ -442,7 +486,7 @@ TEST(FaultGuard, OneMappingPerFaultAndNothingLeftBehind) {
 TEST(FaultGuard, AFaultAtTheLimitOfMappingsIsStillCaught) {
     long limit = 0;
     std::ifstream("/proc/sys/vm/max_map_count") >> limit;
-    if (limit <= 0 || limit > 1000000) GTEST_SKIP() << "no usable limit of mappings: " << limit;
+    if (limit <= 0 || limit > 1000000) QV_SKIP() << "no usable limit of mappings: " << limit;
     TempDir dir(QV_BINARY_DIR);
     ASSERT_FALSE(dir.path().empty());
     const std::string path = dir.write("shrinking", patterned(8 * kMiB, 12));
@@ -508,6 +552,138 @@ TEST(FaultGuard, TheCallersSignalStateIsPutBack) {
         EXPECT_EQ(afterAction.sa_flags & SA_SIGINFO, 0);
     }
     ::sigaction(SIGBUS, &original, nullptr);
+}
+#endif
+
+#ifndef _WIN32
+// ---------------------------------------------------------------------------
+// Writers watched through a read lease
+
+// A process that opens the file for writing, at once or after a tenth of a
+// second; what it reports is how long its open waited, in milliseconds.
+class Opener {
+public:
+    explicit Opener(const std::string& path, bool later = false) {
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            if (later) ::usleep(100000);
+            struct timespec before, after;
+            ::clock_gettime(CLOCK_MONOTONIC, &before);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ::clock_gettime(CLOCK_MONOTONIC, &after);
+            const long waited = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+            (void)!::write(report[1], &waited, sizeof waited);
+            ::_exit(fd >= 0 ? 0 : 1);
+        }
+        ::close(report[1]);
+        report_ = report[0];
+    }
+    // How long the open waited; -1 when it failed.
+    long waited() {
+        long ms = -1;
+        if (report_ < 0 || ::read(report_, &ms, sizeof ms) != sizeof ms) ms = -1;
+        int status = -1;
+        if (child_ > 0 && ::waitpid(child_, &status, 0) == child_ && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            ms = -1;
+        }
+        child_ = -1;
+        return ms;
+    }
+    ~Opener() {
+        if (child_ > 0) waited();
+        if (report_ >= 0) ::close(report_);
+    }
+
+private:
+    pid_t child_ = -1;
+    int report_ = -1;
+};
+
+// The watch seen from the reader: another process's open for writing is
+// seen, and that process is let through at once, never held for the
+// kernel's lease-break-time. The break's signal goes to the watching thread
+// alone: the main thread, asleep meanwhile, is never woken by it.
+TEST(WriterWatch, AWriterIsSeenAndLetThroughAtOnce) {
+    long breakSeconds = 0;
+    std::ifstream("/proc/sys/fs/lease-break-time") >> breakSeconds;
+    ASSERT_GT(breakSeconds, 0);
+    TempDir dir;
+    const std::string path = dir.write("data", patterned(5000, 2));
+    bool seenBefore = true, seenAfter = false;
+    platform::WriterWatch watch = platform::WriterWatch::Unwatched;
+    long waited = -1;
+    bool done = false;
+    std::thread reader([&] {
+        platform::InputFile file;
+        if (file.open(path)) {
+            watch = file.watchWriters();
+            seenBefore = file.writerSeen();
+            // The opener comes while this thread is elsewhere (in waitpid).
+            Opener opener(path, true);
+            waited = opener.waited();
+            seenAfter = file.writerSeen();
+        }
+        __atomic_store_n(&done, true, __ATOMIC_SEQ_CST);
+    });
+    int woken = 0;
+    while (!__atomic_load_n(&done, __ATOMIC_SEQ_CST)) {
+        struct timespec nap = {0, 20000000};
+        if (::nanosleep(&nap, nullptr) != 0 && errno == EINTR) ++woken;
+    }
+    reader.join();
+    EXPECT_EQ(watch, platform::WriterWatch::Watching);
+    EXPECT_FALSE(seenBefore);
+    EXPECT_TRUE(seenAfter);
+    ASSERT_GE(waited, 0) << "the writer's open failed";
+    // Far below the kernel's hold: the watch let go as the signal came.
+    EXPECT_LT(waited, breakSeconds * 1000 / 3);
+    EXPECT_EQ(woken, 0) << "another thread was interrupted by the lease's signal";
+
+    // Afterwards a new watch is granted, and the same file open for writing
+    // by this process is seen by the kernel as a writer too.
+    platform::InputFile again;
+    ASSERT_TRUE(again.open(path));
+    EXPECT_EQ(again.watchWriters(), platform::WriterWatch::Watching);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        EXPECT_TRUE(out.good());
+    }
+    EXPECT_TRUE(again.writerSeen());
+}
+
+// Where no watch can be had, the reader is told which way: a file someone
+// holds open for writing, or no lease offered at all.
+TEST(WriterWatch, RefusedOrNotOffered) {
+    TempDir dir;
+    const std::string path = dir.write("data", patterned(5000, 3));
+    const std::string other = dir.write("other", patterned(100, 4));
+    // Held open for writing by this process: a writer all the same.
+    const int writer = ::open(other.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    platform::InputFile held;
+    ASSERT_TRUE(held.open(other));
+    EXPECT_EQ(held.watchWriters(), platform::WriterWatch::OpenForWriting);
+    ::close(writer);
+
+    // /proc offers no leases.
+    platform::InputFile proc;
+    ASSERT_TRUE(proc.open("/proc/version"));
+    EXPECT_EQ(proc.watchWriters(), platform::WriterWatch::Unwatched);
+
+    // One file at a time in a process: a second watch is not granted while
+    // the first holds, and is once it has ended.
+    {
+        platform::InputFile first, second;
+        ASSERT_TRUE(first.open(path));
+        ASSERT_TRUE(second.open(path));
+        EXPECT_EQ(first.watchWriters(), platform::WriterWatch::Watching);
+        EXPECT_EQ(second.watchWriters(), platform::WriterWatch::Unwatched);
+    }
+    platform::InputFile third;
+    ASSERT_TRUE(third.open(path));
+    EXPECT_EQ(third.watchWriters(), platform::WriterWatch::Watching);
 }
 #endif
 

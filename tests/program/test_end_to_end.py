@@ -17,7 +17,7 @@ from layout import (AMBER, BELOW_PANEL, BROWSE, BROWSE_BUTTON, BROWSE_GREEN, EXI
                     FIELD_MESSAGES, GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT,
                     HEADER_AND_ZONE_TOP, ICON_SQUARE, NAME_LINE, PUBLIC_KEY_FIELD, RED, RESULT_LINE,
                     SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE, WARNING_ORANGE)
-from xsession import XSession, program_copy
+from xsession import Measure, NoProgress, XSession, cpu_of, program_copy, run_watched, wait_for
 from zenity import DialogError, drive_zenity
 
 EXE = None
@@ -28,16 +28,26 @@ SOURCE = None
 TYPE_DELAY_MS = "40"
 
 
+def close_standard_streams():
+    """In the child, after its streams were set up and before the program
+    starts."""
+    for stream in (0, 1, 2):
+        os.close(stream)
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.folder = program_copy(EXE)
         self.files = tempfile.mkdtemp(prefix="quorvanta-e2e-")
         self.proc = None
+        self.frames = None
         self.clipboard = None
         self.server = None
         self.x = XSession()
 
     def tearDown(self):
+        if self.frames is not None:
+            self.frames.close()
         if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
@@ -47,7 +57,7 @@ class EndToEnd(unittest.TestCase):
         if self.server is not None:
             subprocess.run(["umount", "-l", os.path.join(self.files, "mnt")], capture_output=True)
             self.server.terminate()
-            self.server.wait(10)
+            self.server.wait()
         if self.proc is not None:
             self.stderr.close()
         self.x.close()
@@ -56,7 +66,10 @@ class EndToEnd(unittest.TestCase):
 
     # ---- the program ---------------------------------------------------
 
-    def start(self):
+    def start(self, streams_closed=False):
+        """Starts the program and waits for its first whole frame. With
+        streams_closed, its standard input, output and error are closed, as
+        a shell's `<&- >&- 2>&-` leaves them."""
         home = os.path.join(self.files, "home")
         os.mkdir(home)
         env = dict(self.x.env)
@@ -68,8 +81,10 @@ class EndToEnd(unittest.TestCase):
         # The program reads shaders/ and assets/ from its working directory.
         self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=SOURCE,
                                      env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.wid = self.x.wait_for_window("Quorvanta")
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                     preexec_fn=close_standard_streams if streams_closed else None)
+        self.wid = self.x.wait_for_window("Quorvanta", self.proc.pid)
+        self.frames = self.x.frames(self.wid)
         # The first frames build the font atlas; wait until the UI is there.
         self.before = self.wait_until(lambda c: c.count_near(BROWSE_BUTTON, BROWSE_GREEN) > 1000,
                                       "the Browse button to be drawn")
@@ -81,9 +96,10 @@ class EndToEnd(unittest.TestCase):
     def assert_ends_cleanly(self):
         """Status 0, and the layout file written beside the executable."""
         try:
-            status = self.proc.wait(20)
-        except subprocess.TimeoutExpired:
-            self.fail("the program did not end")
+            wait_for(lambda: self.proc.poll() is not None, "the program to end", [cpu_of(self.proc.pid)])
+        except NoProgress as e:
+            self.fail(str(e))
+        status = self.proc.returncode
         self.stderr.seek(0)
         self.assertEqual(status, 0, self.stderr.read())
         with open(self.ini()) as ini:
@@ -91,17 +107,33 @@ class EndToEnd(unittest.TestCase):
 
     # ---- looking and acting ----------------------------------------------
 
-    def wait_until(self, seen, what, timeout=15):
-        """The first capture for which seen(capture) holds. The program draws
-        continuously, so a change shows within a few frames."""
-        deadline = time.monotonic() + timeout
-        while True:
-            capture = self.x.capture(self.wid)
-            if seen(capture):
-                return capture
-            if time.monotonic() > deadline:
-                self.fail_with(capture, f"timed out waiting for {what}")
-            time.sleep(0.2)
+    def progress(self):
+        """What brings a change in the window closer: the frames it draws
+        (within their budget), and a check reading its file, which gives the
+        frames a fresh budget. A window that stopped drawing makes none."""
+        return [self.frames.measure(), Measure("bytes read", self.bytes_read)]
+
+    def wait_until(self, seen, what):
+        """The first capture for which seen(capture) holds, for as long as
+        the program makes progress (see progress())."""
+        last = [None]
+
+        def shown():
+            last[0] = self.x.capture(self.wid)
+            return last[0] if seen(last[0]) else None
+        try:
+            return wait_for(shown, what, self.progress())
+        except NoProgress as e:
+            self.fail_with(last[0], f"waiting for {e}")
+
+    def wait_frames(self, count, what):
+        """Until the window has drawn count more frames: long enough for what
+        the program would do, at whatever pace the machine allows."""
+        target = self.frames.count() + count
+        try:
+            wait_for(lambda: self.frames.count() >= target, what, [self.frames.measure()])
+        except NoProgress as e:
+            self.fail(str(e))
 
     def fail_with(self, capture, message):
         kept = os.path.join(os.path.dirname(EXE), "end_to_end_failures")
@@ -138,7 +170,7 @@ class EndToEnd(unittest.TestCase):
         self.type(text)
 
     def type(self, text):
-        done = self.x.xdotool("type", "--delay", TYPE_DELAY_MS, text, timeout=60)
+        done = self.x.xdotool("type", "--delay", TYPE_DELAY_MS, text)
         self.assertEqual(done.returncode, 0, done.stderr)
 
     def press(self, keys):
@@ -159,22 +191,11 @@ class EndToEnd(unittest.TestCase):
 
     def copy_to_clipboard(self, text):
         """Puts text on the X clipboard, as copying it in another program
-        does: xclip owns the selection and hands the text to whoever asks,
-        until the test ends."""
-        self.clipboard = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
-                                          env=self.x.env, stdin=subprocess.PIPE,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.clipboard.stdin.write(text.encode())
-        self.clipboard.stdin.close()
-        deadline = time.monotonic() + 10
-        while True:
-            held = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x.env,
-                                  capture_output=True, timeout=10).stdout
-            if held == text.encode():
-                return
-            if time.monotonic() > deadline:
-                self.fail(f"the clipboard holds {held!r}, not {text!r}")
-            time.sleep(0.1)
+        does, until the test ends."""
+        try:
+            self.clipboard = self.x.own_clipboard(text)
+        except NoProgress as e:
+            self.fail(str(e))
 
     def drop(self, path):
         drag_paths(self.x.name, self.wid, [path])
@@ -256,8 +277,7 @@ class EndToEnd(unittest.TestCase):
         """A line of a SHA256SUMS file, as people copy it, name and line
         break included, pasted with ctrl+v: its digest is compared."""
         data = self.write("release 1.0.tar", b"the release's bytes\n" * 300)
-        line = subprocess.run(["sha256sum", os.path.basename(data)], cwd=self.files, check=True,
-                              capture_output=True, text=True, timeout=30).stdout
+        line = run_watched(["sha256sum", os.path.basename(data)], cwd=self.files).stdout
         self.assertRegex(line, r"^[0-9a-f]{64}  release 1\.0\.tar\n$")
         self.start()
         self.drop(data)
@@ -293,8 +313,14 @@ class EndToEnd(unittest.TestCase):
                       "-out", key],
                      ["pkey", "-in", key, "-pubout", "-out", public],
                      ["dgst", "-sha256", "-sign", key, "-out", signature, data]):
-            subprocess.run(["openssl", *args], check=True, capture_output=True, timeout=30)
-        self.start()
+            made = run_watched(["openssl", *args])
+            self.assertEqual(made.returncode, 0, made.stderr)
+        # Started with its standard streams closed: they are opened on the
+        # null device before anything else, so that no file the program
+        # opens (the X connection, the files it checks) takes their numbers.
+        self.start(streams_closed=True)
+        for stream in (0, 1, 2):
+            self.assertEqual(os.readlink(f"/proc/{self.proc.pid}/fd/{stream}"), "/dev/null")
         self.drop(data)
         self.wait_until(self.file_shown, "File Information and the icon after a dropped file")
 
@@ -319,8 +345,12 @@ class EndToEnd(unittest.TestCase):
                 capture.count_changed(self.before, RESULT_LINE) > 2000)
 
     def bytes_read(self):
-        with open(f"/proc/{self.proc.pid}/io") as io:
-            return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+        """The bytes the program has read so far; 0 once it has ended."""
+        try:
+            with open(f"/proc/{self.proc.pid}/io") as io:
+                return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+        except OSError:
+            return 0
 
     def slow_file(self, size):
         """A file on a FUSE mount of tests/support/stalling_fuse.py whose
@@ -338,13 +368,13 @@ class EndToEnd(unittest.TestCase):
         except OSError as e:
             self.skipTest(f"cannot start the FUSE server: {e}")
         path = os.path.join(mount_point, "slow.bin")
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if os.path.exists(path) and os.path.getsize(path) == size:
-                return path
-            if self.server.poll() is not None:
-                break
-            time.sleep(0.1)
+        try:
+            wait_for(lambda: self.server.poll() is not None or (os.path.exists(path) and os.path.getsize(path) == size),
+                     "the FUSE file", [cpu_of(self.server.pid, "CPU seconds of the FUSE server")])
+        except NoProgress:
+            pass
+        if self.server.poll() is None and os.path.exists(path):
+            return path
         self.skipTest("cannot mount a FUSE file here (python3-fuse missing?)")
 
     def test_long_check_shows_progress_ignores_clicks_stops_on_escape_and_close(self):
@@ -362,11 +392,11 @@ class EndToEnd(unittest.TestCase):
         # redrawn meanwhile: the bar and its figures move.
         for _ in range(5):
             self.click(VERIFY_HASH)
-        later = self.x.capture(self.wid)
-        if self.progress_shown(later) and later.count_changed(first, RESULT_LINE) == 0:
-            self.fail_with(later, "the progress frame did not change in two seconds")
+        self.wait_until(lambda c: not self.progress_shown(c) or c.count_changed(first, RESULT_LINE) > 0,
+                        "the progress frame to change")
         self.wait_for_result("red", "the digest of the whole file")
-        time.sleep(1.5)
+        # A check the clicks had started would show within a few frames.
+        self.wait_frames(30, "frames after the verdict")
         shot = self.x.capture(self.wid)
         if self.result_colour(shot) != "red":
             self.fail_with(shot, "a click made during the check started another one")

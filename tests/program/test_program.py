@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from entry import run_tests
-from xsession import XSession, program_copy
+from xsession import XSession, program_copy, wait_for_end
 
 EXE = None
 SOURCE = None
@@ -29,12 +29,12 @@ class Program(unittest.TestCase):
         with XSession() as x:
             proc = self.start(x.env)
             try:
-                wid = x.wait_for_window("Quorvanta")
+                wid = x.wait_for_window("Quorvanta", proc.pid)
                 self.assertEqual(x.window_name(wid), "Quorvanta 0.9.0-beta")
                 self.assertEqual(x.window_size(wid), (1200, 800))
                 self.assertFalse(os.path.exists(os.path.join(self.folder, "imgui.ini")))
                 x.request_close(wid)
-                out, err = proc.communicate(timeout=20)
+                out, err = wait_for_end(proc)
             finally:
                 if proc.poll() is None:
                     proc.kill()

@@ -12,7 +12,7 @@ import time
 
 from layout import AMBER, BROWSE_BUTTON, BROWSE_GREEN, DETAIL_LINE, GREEN, RED, RESULT_LINE
 from xdnd_drag import drag_paths
-from xsession import XSession, program_copy
+from xsession import Measure, NoProgress, XSession, program_copy, wait_for
 
 
 class ProgramWindow:
@@ -34,11 +34,15 @@ class ProgramWindow:
         # The program reads shaders/ and assets/ from its working directory.
         self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=source, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.wid = self.x.wait_for_window("Quorvanta")
+        self.frames = None
+        self.wid = self.x.wait_for_window("Quorvanta", self.proc.pid)
+        self.frames = self.x.frames(self.wid)
         # The first frames build the font atlas; wait until the UI is there.
         self.wait_until(lambda c: c.count_near(BROWSE_BUTTON, BROWSE_GREEN) > 1000, "the Browse button")
 
     def close(self):
+        if self.frames is not None:
+            self.frames.close()
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
@@ -55,20 +59,32 @@ class ProgramWindow:
     def capture(self):
         return self.x.capture(self.wid)
 
-    def wait_until(self, seen, what, timeout=15):
-        """The first capture for which seen(capture) holds; AssertionError
-        after timeout seconds, with the last capture kept for a look."""
-        deadline = time.monotonic() + timeout
-        while True:
-            capture = self.capture()
-            if seen(capture):
-                return capture
-            if time.monotonic() > deadline:
-                os.makedirs(self.failures_folder, exist_ok=True)
-                kept = os.path.join(self.failures_folder, f"{what.replace(' ', '_')[:60]}.ppm")
-                capture.write_ppm(kept)
-                raise AssertionError(f"timed out waiting for {what} (screenshot: {kept})")
-            time.sleep(0.2)
+    def bytes_read(self):
+        """The bytes the program has read so far; 0 once it has ended."""
+        try:
+            with open(f"/proc/{self.proc.pid}/io") as io:
+                return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+        except OSError:
+            return 0
+
+    def wait_until(self, seen, what):
+        """The first capture for which seen(capture) holds, for as long as the
+        program makes progress toward it (the frames it draws, a check reading
+        its file: see xsession.wait_for); AssertionError once it stops, with
+        the last capture kept for a look."""
+        last = [None]
+
+        def shown():
+            last[0] = self.capture()
+            return last[0] if seen(last[0]) else None
+        try:
+            return wait_for(shown, what, [self.frames.measure(), Measure("bytes read", self.bytes_read)])
+        except NoProgress as e:
+            os.makedirs(self.failures_folder, exist_ok=True)
+            kept = os.path.join(self.failures_folder, f"{what.replace(' ', '_')[:60]}.ppm")
+            if last[0] is not None:
+                last[0].write_ppm(kept)
+            raise AssertionError(f"waiting for {e} (screenshot: {kept})") from None
 
     @staticmethod
     def result_colour(capture):
@@ -107,7 +123,7 @@ class ProgramWindow:
         self.x.click(self.wid, *position)
 
     def type(self, text):
-        done = self.x.xdotool("type", "--delay", "40", text, timeout=60)
+        done = self.x.xdotool("type", "--delay", "40", text)
         assert done.returncode == 0, done.stderr
 
     def press(self, keys, hold=0.15):
@@ -135,16 +151,7 @@ class ProgramWindow:
 
     def copy_to_clipboard(self, text):
         """Puts text on the X clipboard, as copying it in another program does."""
-        self.clipboard = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.x.env,
-                                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        self.clipboard.stdin.write(text.encode())
-        self.clipboard.stdin.close()
-        deadline = time.monotonic() + 10
-        while subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x.env, capture_output=True,
-                             timeout=10).stdout != text.encode():
-            assert time.monotonic() < deadline, "the clipboard never held the text"
-            time.sleep(0.1)
+        self.clipboard = self.x.own_clipboard(text)
 
     def write(self, name, content):
         path = os.path.join(self.files, name)

@@ -7,7 +7,7 @@ import os
 import subprocess
 import time
 
-from xsession import XSession
+from xsession import XSession, cpu_of, wait_for
 
 # X key names of the letters outside ASCII that tests type into wine.
 KEYSYMS = {"ä": "adiaeresis", "ö": "odiaeresis", "ü": "udiaeresis", "ß": "ssharp"}
@@ -49,15 +49,14 @@ class WineSession(XSession):
         return subprocess.Popen(["wine", os.path.join(folder, program)], cwd=folder, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    def wait_for_window(self, name, timeout=60):
-        """Only a mapped window: wine creates hidden ones of the same name."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+    def wait_for_window(self, name, pid):
+        """Only a mapped window: wine creates hidden ones of the same name.
+        For as long as the program pid (the wine process started for it)
+        works (see xsession.wait_for)."""
+        def found():
             ids = self.visible_windows(name=name)
-            if ids:
-                return ids[0]
-            time.sleep(0.2)
-        raise AssertionError(f"no window named {name!r} appeared")
+            return ids[0] if ids else None
+        return wait_for(found, f"a window named {name!r}", [cpu_of(pid)])
 
     def _nudge_pointer(self):
         # Wine notices a pointer that arrives by an absolute jump only after it

@@ -11,11 +11,12 @@ target asks for the selection, and waits for XdndFinished.
 
 import select
 import sys
-import time
 import urllib.parse
 
 from Xlib import X, Xatom, display, protocol
 from Xlib.ext import xtest
+
+from xsession import NoProgress, cpu_of, wait_for
 
 XDND_VERSION = 5
 
@@ -82,11 +83,22 @@ class _Source:
         self.d.flush()
         self.events.append("SelectionRequest")
 
-    def wait_for(self, name, deadline):
+    def target_work(self):
+        """The progress of the target's program: its CPU time, found through
+        the process id its window announces (_NET_WM_PID)."""
+        pid = self.target.get_full_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL)
+        if not pid or not len(pid.value):
+            raise DragError("the target window names no process (_NET_WM_PID)")
+        return cpu_of(int(pid.value[0]), "CPU seconds of the target")
+
+    def wait_for(self, name):
         """The data of the next ClientMessage `name` sent to our window,
-        serving selection requests meanwhile."""
+        serving selection requests meanwhile, for as long as the target's
+        program works."""
         wanted = self.atom(name)
-        while True:
+
+        def answered():
+            select.select([self.d.fileno()], [], [], 0.1)
             while self.d.pending_events():
                 event = self.d.next_event()
                 if event.type == X.SelectionRequest:
@@ -94,14 +106,14 @@ class _Source:
                 elif event.type == X.ClientMessage and event.window.id == self.window.id:
                     self.events.append(self.d.get_atom_name(event.client_type))
                     if event.client_type == wanted:
-                        return event.data[1]
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise DragError(f"no {name} from the target; it sent {self.events}")
-            select.select([self.d.fileno()], [], [], min(left, 0.1))
+                        return [event.data[1]]
+            return None
+        try:
+            return wait_for(answered, f"{name} from the target", [self.target_work()], interval=0)[0]
+        except NoProgress as e:
+            raise DragError(f"{e}; it sent {self.events}") from None
 
-    def drag(self, uris, x, y, timeout):
-        deadline = time.monotonic() + timeout
+    def drag(self, uris, x, y):
         self.payload = "".join(u + "\r\n" for u in uris).encode("utf-8")
         src = self.window.id
         self.window.set_selection_owner(self.atom("XdndSelection"), X.CurrentTime)
@@ -114,11 +126,11 @@ class _Source:
         self.send("XdndEnter", src, XDND_VERSION << 24, self.uri_list)
         self.send("XdndPosition", src, 0, (x << 16) | y, X.CurrentTime,
                   self.atom("XdndActionCopy"))
-        status = self.wait_for("XdndStatus", deadline)
+        status = self.wait_for("XdndStatus")
         if not status[1] & 1:
             raise DragError("the target does not accept the drop")
         self.send("XdndDrop", src, 0, X.CurrentTime)
-        finished = self.wait_for("XdndFinished", deadline)
+        finished = self.wait_for("XdndFinished")
         if "SelectionRequest" not in self.events:
             raise DragError("the target finished without asking for the data")
         if not finished[1] & 1:
@@ -126,7 +138,7 @@ class _Source:
         return finished
 
 
-def drag_paths(display_name, target_id, paths, timeout=15, at=None):
+def drag_paths(display_name, target_id, paths, at=None):
     """Drags `paths` onto window `target_id`, at window position `at` (x, y)
     or its middle, and releases them there: the pointer is moved there
     first, as a person's hand would have taken it. Returns the data words
@@ -143,7 +155,7 @@ def drag_paths(display_name, target_id, paths, timeout=15, at=None):
         # follow the device's own motion see a warp as no move at all.
         xtest.fake_input(source.d, X.MotionNotify, x=x, y=y)
         source.d.sync()
-        return source.drag([file_uri(p) for p in paths], x, y, timeout)
+        return source.drag([file_uri(p) for p in paths], x, y)
     finally:
         source.close()
 

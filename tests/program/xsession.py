@@ -19,6 +19,140 @@ import time
 import zlib
 
 from Xlib import X, display, protocol
+from Xlib.ext import damage
+
+# Every wait of the desktop tests ends when what it waits for comes, and
+# fails only once it has stopped coming closer, never after a set time,
+# which a busy machine stretches without limit. What brings it closer is
+# the work of the program watched: the frames its window presents, the
+# bytes its check reads, the CPU time it uses before it has a window. A wait
+# fails when none of its measures moved for QUIET_SECONDS (a window that
+# stopped drawing, a program asleep), or when a measure with a budget has
+# spent it without the awaited thing (frames drawn while nothing was read:
+# the window is alive, but what it should show is not coming).
+QUIET_SECONDS = 30
+# At the program's pace (sixty frames a second for a second after input,
+# then fifteen while the icon turns) this is about twenty seconds of a quiet
+# machine's time; under load the frames come slower, and the wait is longer.
+FRAME_BUDGET = 300
+# CPU time a program may use before it shows a window or ends.
+CPU_BUDGET_SECONDS = 120
+
+
+class NoProgress(AssertionError):
+    """A wait gave up: what it waited for stopped coming closer."""
+
+
+class Measure:
+    """One sign of progress: read() gives a number that grows with the work
+    done. With a budget, at most that much of it may go into one wait.
+    Without one it is work toward the awaited thing itself (a check reading
+    its file), and each time it grows every budget starts afresh."""
+
+    def __init__(self, name, read, budget=None):
+        self.name, self.read, self.budget = name, read, budget
+
+
+def wait_for(done, what, measures, quiet=QUIET_SECONDS, interval=0.1):
+    """Polls done() until it returns something true, and returns that; raises
+    NoProgress when the measures say it is not coming (see QUIET_SECONDS)."""
+    last = [m.read() for m in measures]
+    start = list(last)
+    moved = time.monotonic()
+    while True:
+        result = done()
+        if result:
+            return result
+        now = [m.read() for m in measures]
+        if now != last:
+            moved = time.monotonic()
+        if any(m.budget is None and n != l for m, n, l in zip(measures, now, last)):
+            start = list(now)
+        last = now
+        for m, n, s in zip(measures, now, start):
+            if m.budget is not None and n - s > m.budget:
+                raise NoProgress(f"{what}: not after {n - s:g} {m.name}")
+        if time.monotonic() - moved > quiet:
+            raise NoProgress(f"{what}: no progress for {quiet} s ({', '.join(m.name for m in measures)})")
+        time.sleep(interval)
+
+
+def cpu_seconds(pid):
+    """CPU time of process pid and its living descendants; 0 once it has gone."""
+    total = 0.0
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as children:
+                total += sum(cpu_seconds(int(child)) for child in children.read().split())
+    except (OSError, IndexError, ValueError):
+        pass
+    return total
+
+
+def cpu_of(pid, what="CPU seconds of the program"):
+    """A measure of the CPU time pid (and what it started) uses."""
+    return Measure(what, lambda: cpu_seconds(pid), CPU_BUDGET_SECONDS)
+
+
+def run_watched(argv, env=None, what=None, **popen):
+    """Runs a helper program (xdotool, xclip) to its end, however slowly,
+    and returns it as subprocess.run does, output as text. It fails only
+    when the helper stops using CPU for QUIET_SECONDS: one that waits for
+    the program under test (xdotool search --sync) is given measures of that
+    program's work through popen["measures"]."""
+    measures = popen.pop("measures", [])
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **popen)
+    try:
+        wait_for(lambda: proc.poll() is not None, what or " ".join(argv), [cpu_of(proc.pid, "CPU seconds")] + measures)
+    except NoProgress:
+        proc.kill()
+        proc.communicate()
+        raise
+    out, err = proc.communicate()
+    return subprocess.CompletedProcess(argv, proc.returncode, out, err)
+
+
+def wait_for_end(proc, what="the program to end"):
+    """Waits until proc has ended, however slowly it ends, and returns its
+    output as communicate() does; NoProgress once it stops working without
+    ending. Its output is read only at the end: the programs waited for
+    write a line or two."""
+    wait_for(lambda: proc.poll() is not None, what, [cpu_of(proc.pid)])
+    return proc.communicate()
+
+
+class Frames:
+    """The frames a window presents, counted from the X server's DAMAGE
+    reports on a connection of its own: each time the program draws into
+    the window, the server reports it."""
+
+    def __init__(self, display_name, wid):
+        self.d = display.Display(display_name)
+        if not self.d.has_extension("DAMAGE"):
+            self.d.close()
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.d.damage_query_version()
+        self.d.create_resource_object("window", int(wid)).damage_create(damage.DamageReportRawRectangles)
+        self.d.sync()
+        self.drawn = 0
+
+    def count(self):
+        """Frames presented so far (rather, the rectangles drawn: a frame is
+        one or a few)."""
+        notify = self.d.extension_event.DamageNotify
+        while self.d.pending_events():
+            if self.d.next_event().type == notify:
+                self.drawn += 1
+        return self.drawn
+
+    def close(self):
+        self.d.close()
+
+    def measure(self):
+        return Measure("frames drawn", self.count, FRAME_BUDGET)
 
 
 class Display:
@@ -32,9 +166,35 @@ class Display:
         # environment on as it is): settings in memory, no accessibility bus.
         self.env.update(GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
 
-    def xdotool(self, *args, timeout=20):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                              timeout=timeout)
+    def run(self, argv, measures=()):
+        """Runs a program in this session to its end (see run_watched)."""
+        return run_watched(argv, env=self.env, measures=list(measures))
+
+    def xdotool(self, *args, measures=()):
+        """Runs xdotool to its end (see run_watched)."""
+        return run_watched(["xdotool", *args], env=self.env, measures=list(measures))
+
+    def own_clipboard(self, text):
+        """Puts text on the X clipboard, as copying it in another program
+        does: the xclip returned owns the selection and hands the text to
+        whoever asks until it is ended. NoProgress when the clipboard does
+        not come to hold the text."""
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], env=self.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner.stdin.write(text.encode())
+        owner.stdin.close()
+        held = [None]
+
+        def holds():
+            held[0] = self.run(["xclip", "-selection", "clipboard", "-o"]).stdout
+            return held[0] == text
+        try:
+            wait_for(holds, "the clipboard", [cpu_of(owner.pid, "CPU seconds of xclip")])
+        except NoProgress:
+            owner.kill()
+            owner.wait()
+            raise NoProgress(f"the clipboard holds {held[0]!r}, not {text!r}") from None
+        return owner
 
     def visible_windows(self, **search):
         """Ids of the mapped windows that xdotool's search finds, for
@@ -44,16 +204,18 @@ class Display:
             args += ["--" + key.rstrip("_"), value]
         return self.xdotool(*args).stdout.split()
 
-    def wait_for_window(self, name, timeout=20):
-        """The id of the first window whose title matches name."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.xdotool("search", "--name", name)
-            ids = found.stdout.split()
-            if ids:
-                return int(ids[0])
-            time.sleep(0.1)
-        raise RuntimeError(f"no window named {name!r} appeared")
+    def wait_for_window(self, name, pid):
+        """The id of the first window whose title matches name, which the
+        program pid (or a program it started) is to show; NoProgress once
+        that program has stopped working without showing it."""
+        def found():
+            ids = self.xdotool("search", "--name", name).stdout.split()
+            return int(ids[0]) if ids else None
+        return wait_for(found, f"a window named {name!r}", [cpu_of(pid)])
+
+    def frames(self, wid):
+        """The frames that window wid presents from now on (see Frames)."""
+        return Frames(self.name, wid)
 
     def window_name(self, wid):
         return self.xdotool("getwindowname", str(wid)).stdout.strip()

@@ -11,24 +11,40 @@ exits 0 once the dialog has closed and 1 when it could not be driven.
 
 import argparse
 import os
-import subprocess
 import sys
 import time
 
 from Xlib import display
 
-from xsession import Display
+from xsession import CPU_BUDGET_SECONDS, Display, Measure, NoProgress, cpu_seconds, wait_for
 
 
 class DialogError(RuntimeError):
     pass
 
 
-def _xdotool(x, *args, timeout=20):
+def _zenity_cpu_seconds():
+    """CPU time of every zenity process there is: the dialog's work."""
+    total = 0.0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if comm.read().strip() == "zenity":
+                    total += cpu_seconds(int(pid))
+        except OSError:
+            pass
+    return total
+
+
+# The dialog's progress: what it does, not the time it takes.
+_DIALOG_WORK = Measure("CPU seconds of zenity", _zenity_cpu_seconds, CPU_BUDGET_SECONDS)
+
+
+def _xdotool(x, *args):
     try:
-        done = x.xdotool(*args, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise DialogError(f"xdotool {' '.join(args)} did not finish") from None
+        done = x.xdotool(*args, measures=[_DIALOG_WORK])
+    except NoProgress as e:
+        raise DialogError(f"xdotool {' '.join(args)} did not finish: {e}") from None
     if done.returncode != 0:
         raise DialogError(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
     return done.stdout
@@ -38,17 +54,13 @@ def _visible_dialogs(x):
     return set(x.visible_windows(class_="zenity"))
 
 
-def _wait_until(what, done, timeout):
-    """Polls done() until it holds. The deadline only ends a wait for
-    something that will never come: on a busy machine the dialog is slow,
-    and the waits are for what it does, not for time."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = done()
-        if result:
-            return result
-        time.sleep(0.2)
-    raise DialogError(f"{what} did not happen")
+def _wait_until(what, done):
+    """Polls done() until it holds, for as long as the dialog works: on a
+    busy machine it is slow, and the waits are for what it does."""
+    try:
+        return wait_for(done, what, [_DIALOG_WORK])
+    except NoProgress as e:
+        raise DialogError(str(e)) from None
 
 
 # Bits that may differ between two looks at a settled dialog: the text
@@ -76,9 +88,9 @@ def _settled(x, wid=None, quiet=1.0):
     return settled
 
 
-def _wait_until_drawn(x, dialog, timeout):
+def _wait_until_drawn(x, dialog):
     """A GTK dialog takes keys only once it has settled."""
-    _wait_until("the dialog settling", _settled(x, dialog), timeout)
+    _wait_until("the dialog settling", _settled(x, dialog))
 
 
 def _map_keys_for(x, text):
@@ -104,34 +116,33 @@ def _map_keys_for(x, text):
         d.close()
 
 
-def drive_zenity(x, path=None, closing_key="Return", timeout=120):
+def drive_zenity(x, path=None, closing_key="Return"):
     """Waits for the dialog on display x, types path into its location field
     when given, then presses closing_key until the dialog has gone. Raises
     DialogError when it cannot. Every step waits for the dialog to show what
-    it did; timeout only bounds a wait for what never comes."""
+    it did, for as long as zenity works (see xsession.wait_for)."""
     if path is not None:
         _map_keys_for(x, path)
     try:
-        dialog = _xdotool(x, "search", "--sync", "--onlyvisible", "--class", "zenity",
-                          timeout=timeout).split()[0]
-    except DialogError:
-        raise DialogError("no zenity window appeared") from None
-    _wait_until_drawn(x, dialog, timeout)
-    _xdotool(x, "windowfocus", "--sync", dialog, timeout=timeout)
+        dialog = _xdotool(x, "search", "--sync", "--onlyvisible", "--class", "zenity").split()[0]
+    except DialogError as e:
+        raise DialogError(f"no zenity window appeared: {e}") from None
+    _wait_until_drawn(x, dialog)
+    _xdotool(x, "windowfocus", "--sync", dialog)
     if path is not None:
         # Typing "/" into the file list opens the location field but loses
         # the next character; ctrl+L opens it first.
-        _xdotool(x, "key", "--delay", "120", "ctrl+l", timeout=timeout)
-        _wait_until_drawn(x, dialog, timeout)
-        _xdotool(x, "type", "--delay", "120", path, timeout=timeout)
-        _wait_until_drawn(x, dialog, timeout)
+        _xdotool(x, "key", "--delay", "120", "ctrl+l")
+        _wait_until_drawn(x, dialog)
+        _xdotool(x, "type", "--delay", "120", path)
+        _wait_until_drawn(x, dialog)
     # The location field's completion pop-up can take a Return for itself,
     # with no change in the windows a search finds, so the key goes again
     # once the screen has settled with the dialog still there.
     while dialog in _visible_dialogs(x):
-        _xdotool(x, "key", closing_key, timeout=timeout)
+        _xdotool(x, "key", closing_key)
         settled = _settled(x)
-        _wait_until(f"an answer to {closing_key}", lambda: dialog not in _visible_dialogs(x) or settled(), timeout)
+        _wait_until(f"an answer to {closing_key}", lambda: dialog not in _visible_dialogs(x) or settled())
 
 
 def main():

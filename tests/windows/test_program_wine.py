@@ -30,6 +30,7 @@ from entry import run_tests  # noqa: E402
 from layout import BROWSE, EXIT_HASH, GREEN, HASH_FIELD, NAME_LINE, VERIFY_HASH  # noqa: E402
 from wine import WineSession, windows_path  # noqa: E402
 from xdnd_drag import drag_paths  # noqa: E402
+from xsession import NoProgress, cpu_of, wait_for, wait_for_end  # noqa: E402
 
 TITLE = "Quorvanta 0.9.0-beta"
 VERSION = "0.9.0"
@@ -98,13 +99,14 @@ class Wine(WineSession):
         return capture.count_near((0, 0, capture.width, capture.height), GREEN, TOLERANCE)
 
 
-def wait_exit(process, timeout=60):
+def wait_exit(process):
+    """The program's end, for as long as it works toward it."""
     try:
-        out, err = process.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
+        out, err = wait_for_end(process)
+    except NoProgress as e:
         process.kill()
         out, err = process.communicate()
-        raise AssertionError(f"the program did not end; stderr: {err!r}")
+        raise AssertionError(f"{e}; stderr: {err!r}") from None
     return process.returncode, out, err
 
 
@@ -312,23 +314,23 @@ class WindowsProgram(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.folder, "imgui.ini")))
 
         with self.running() as program:
-            window = self.wine.wait_for_window(f"^{TITLE}$")
+            window = self.wine.wait_for_window(f"^{TITLE}$", program.pid)
             self.assertEqual(self.wine.xdotool("getwindowname", window).stdout.strip(), TITLE)
             time.sleep(2)  # the first frames
 
             self.wine.click(window, *BROWSE)
-            dialog = self.wine.wait_for_window("^Open$", timeout=30)
+            dialog = self.wine.wait_for_window("^Open$", program.pid)
             time.sleep(1)
             # The file name box has the focus when the dialog opens.
             self.wine.type_text(windows_path(data))
             self.wine.xdotool("key", "Return")
-            deadline = time.monotonic() + 20
-            while self.wine.visible_windows(name="^Open$"):
-                if time.monotonic() > deadline:
-                    shot = os.path.join(self.root, "dialog.png")
-                    self.wine.capture().write_png(shot)
-                    self.fail(f"the dialog did not close; the screen is in {shot}")
-                time.sleep(0.2)
+            try:
+                wait_for(lambda: not self.wine.visible_windows(name="^Open$"), "the dialog to close",
+                         [cpu_of(program.pid)])
+            except NoProgress as e:
+                shot = os.path.join(self.root, "dialog.png")
+                self.wine.capture().write_png(shot)
+                self.fail(f"{e}; the screen is in {shot}")
             del dialog
             time.sleep(1)
             self.wine.park_pointer(window)
@@ -340,9 +342,12 @@ class WindowsProgram(unittest.TestCase):
             self.wine.click(window, *VERIFY_HASH)
             self.wine.park_pointer(window)
             shot = os.path.join(self.root, "verified.png")
-            after = self.wine.green_pixels(window, shot)
             # One line of text: a few hundred pixels of the exact colour.
-            self.assertGreater(after, 200, f"no green result line in {shot}")
+            try:
+                wait_for(lambda: self.wine.green_pixels(window, shot) > 200, "the green result line",
+                         [cpu_of(program.pid)])
+            except NoProgress as e:
+                self.fail(f"{e}: no green result line in {shot}")
 
             self.wine.click(window, *EXIT_HASH)
             status, _, err = wait_exit(program)
@@ -377,7 +382,7 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(len(self.shortcuts()), 1)
 
         with self.running() as program:
-            window = self.wine.wait_for_window(f"^{TITLE}$")
+            window = self.wine.wait_for_window(f"^{TITLE}$", program.pid)
             time.sleep(2)  # the first frames
             self.wine.click(window, *EXIT_HASH)
             status, _, err = wait_exit(program)
