@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "known_answers.h"
+
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kFixtures = QV_TESTS_DIR "/fixtures/known_answers/";
-
-std::vector<unsigned char> fixture(const std::string& name) {
-    std::ifstream in(kFixtures + name, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<unsigned char> fixture(const std::string& name) { return qv_test::knownAnswer(name); }
 
 std::vector<unsigned char> text(const std::string& s) { return {s.begin(), s.end()}; }
 

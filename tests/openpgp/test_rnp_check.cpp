@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "known_answers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,13 +27,7 @@
 
 namespace {
 
-const std::string kFixtures = QV_TESTS_DIR "/fixtures/known_answers/";
-
-std::vector<unsigned char> fixture(const std::string& name) {
-    std::ifstream in(kFixtures + name, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<unsigned char> fixture(const std::string& name) { return qv_test::knownAnswer(name); }
 
 std::vector<unsigned char> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
