@@ -70,19 +70,9 @@ class EndToEnd(unittest.TestCase):
         """Starts the program and waits for its first whole frame. With
         streams_closed, its standard input, output and error are closed, as
         a shell's `<&- >&- 2>&-` leaves them."""
-        home = os.path.join(self.files, "home")
-        os.mkdir(home)
-        env = dict(self.x.env)
-        # The dialog's GTK writes its recent-files list and caches here, not
-        # into the home of whoever runs the tests.
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
-            env[name] = home
         self.stderr = open(os.path.join(self.files, "stderr"), "w+")
-        # The program reads shaders/ and assets/ from its working directory.
-        self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=SOURCE,
-                                     env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr,
-                                     preexec_fn=close_standard_streams if streams_closed else None)
+        self.proc = self.x.start_program(self.folder, SOURCE, self.files, self.stderr,
+                                         preexec_fn=close_standard_streams if streams_closed else None)
         self.wid = self.x.wait_for_window("Quorvanta", self.proc.pid)
         self.frames = self.x.frames(self.wid)
         # The first frames build the font atlas; wait until the UI is there.

@@ -6,7 +6,6 @@ driven with the pointer, the keyboard, the clipboard and XDND drops."""
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 
@@ -24,16 +23,8 @@ class ProgramWindow:
         self.files = tempfile.mkdtemp(prefix="quorvanta-window-")
         self.failures_folder = failures_folder
         self.clipboard = None
-        home = os.path.join(self.files, "home")
-        os.mkdir(home)
-        env = dict(self.x.env)
-        # The dialog's GTK writes its caches here, not into the tester's home.
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
-            env[name] = home
         self.stderr = open(os.path.join(self.files, "stderr"), "w+")
-        # The program reads shaders/ and assets/ from its working directory.
-        self.proc = subprocess.Popen([os.path.join(self.folder, "quorvanta")], cwd=source, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.proc = self.x.start_program(self.folder, source, self.files, self.stderr)
         self.frames = None
         self.wid = self.x.wait_for_window("Quorvanta", self.proc.pid)
         self.frames = self.x.frames(self.wid)

@@ -174,6 +174,21 @@ class Display:
         """Runs xdotool to its end (see run_watched)."""
         return run_watched(["xdotool", *args], env=self.env, measures=list(measures))
 
+    def start_program(self, folder, source, files, stderr, preexec_fn=None):
+        """Starts the program copied into folder (see program_copy) in this
+        session, from source, which holds shaders/ and assets/ (the program
+        reads them from its working directory), with its home under files so
+        that the dialog's GTK writes its recent-files list and caches there
+        rather than into the home of whoever runs the tests."""
+        home = os.path.join(files, "home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(self.env)
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            env[name] = home
+        return subprocess.Popen([os.path.join(folder, "quorvanta")], cwd=source, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr,
+                                preexec_fn=preexec_fn)
+
     def own_clipboard(self, text):
         """Puts text on the X clipboard, as copying it in another program
         does: the xclip returned owns the selection and hands the text to
