@@ -401,7 +401,7 @@ class WindowsProgram(unittest.TestCase):
         names = [("\u041e\u0442\u0447\u0451\u0442.pdf", box * 5 + ".pdf"),
                  ("\u53d1\u5e03\u8bf4\u660e.txt", box * 4 + ".txt")]
         with self.running() as program:
-            window = self.wine.wait_for_window(f"^{TITLE}$")
+            window = self.wine.wait_for_window(f"^{TITLE}$", program.pid)
             time.sleep(2)  # the first frames
             self.wine.park_pointer(window)
             before = self.wine.capture(window)
