@@ -182,6 +182,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     ERR_clear_error();
 
     using S = VerificationStatus;
+    // A secret key where the public key belongs is named as one, and only
+    // a file that is one: a PEM private key's armor line, or a minisign or
+    // OpenPGP secret key as their readers tell them.
+    if (out.status == S::SecretKeyGiven) {
+        const bool pemPrivate = keyText.find("PRIVATE KEY-----") != std::string::npos;
+        if (!pemPrivate && !Minisign::isSecretKey(keyFile) &&
+            OpenPgp::unusableKind(keyFile) != OpenPgp::Unusable::SecretKey) {
+            fail(out, "a key file named a secret key that is not one");
+        }
+        return 0;
+    }
+    // A signature given as the key and a public key as the signature.
+    if (out.status == S::KeyAndSignatureSwapped) {
+        Minisign::Signature keyAsSignature;
+        if (Minisign::readSignature(keyFile, keyAsSignature) != Minisign::Read::Done &&
+            !OpenPgp::looksLikeSignature(keyFile)) {
+            fail(out, "key and signature called swapped, yet the key file is no signature");
+        }
+        return 0;
+    }
     if (otherKindSigned && want.verdict != Reference::KeyRefused) {
         if (out.status != S::KindsDiffer) fail(out, "a PEM key with another kind's signature, yet no word of their kinds");
         return 0;
