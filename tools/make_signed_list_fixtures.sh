@@ -46,6 +46,11 @@
 #                              first lines, as Debian's archive signs them
 #   InRelease-changed          InRelease after signing, with its Suite line changed
 #
+# signers.txt names each signer as its tool prints it, one a line, fields
+# separated by tabs: for gpg's keys the name above, the fingerprint as
+# gpg --fingerprint groups it and the user ID; for minisign.pub and
+# signify.pub the file, the public key line and the key number.
+#
 # tests/core/test_verifier_signed_lists.cpp and the window's tests pin what
 # each gives. Signatures carry the time they were made, so every run writes
 # new bytes: run it again only to change the fixtures, from anywhere, and
@@ -171,6 +176,19 @@ in_home release --clearsign -u "$release" -o contradicts.txt.asc "$work/contradi
 } >"$work/Release"
 in_home release --clearsign -u "$release" -o InRelease "$work/Release"
 sed 's/^Suite: stable$/Suite: unstable/' InRelease >InRelease-changed
+
+for name in release builder revoked; do
+  printf '%s\t%s\t%s\n' "$name" "$(in_home "$name" --fingerprint "$name@example.org" | sed -n '2s/^ *//p')" \
+    "$(in_home "$name" --with-colons --list-keys "$name@example.org" | awk -F: '/^uid:/ { print $10; exit }')"
+done >signers.txt
+# The key number: the key's bytes 2 to 9, little-endian, as minisign prints
+# it in the comment of its own key (signify prints none).
+for pub in minisign.pub signify.pub; do
+  number=$(sed -n 2p "$pub" | base64 -d | od -An -tx1 -j2 -N8 | tr -d ' \n' | sed 's/../& /g' |
+    awk '{ for (i = NF; i > 0; i--) printf "%s", toupper($i) }')
+  printf '%s\t%s\t%s\n' "$pub" "$(sed -n 2p "$pub")" "$number"
+done >>signers.txt
+grep -q "minisign public key $(awk -F'\t' '$1 == "minisign.pub" { print $3 }' signers.txt)" minisign.pub
 
 # Each valid signature holds for its own tool, and no changed list nor
 # other key passes.
