@@ -20,6 +20,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -126,6 +127,13 @@ std::string signedByAnotherKey(const std::string& key) {
     return "Signed by another key (" + key + "). Choose that signer's public key.";
 }
 // The hash the library refused, as it names it ("SHA1").
+// Under a red verdict: the key the signature was checked against. A
+// signature that does not hold shows nothing of who made it, so the line
+// says what was tried, never who signed.
+std::string checkedAgainst(std::string keyLines) {
+    if (!keyLines.empty()) keyLines[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(keyLines[0])));
+    return "Checked against " + keyLines;
+}
 std::string hashRefused(const std::string& hash) {
     return "Signed with " + hash + ", a hash no longer accepted as safe.";
 }
@@ -566,8 +574,9 @@ VerificationOutput checkMinisign(SignedData& data, const Minisign::PublicKey& pu
     if (out.status == VerificationStatus::Success && !Minisign::trustedCommentHolds(signature, key.get())) {
         out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
     }
-    if (out.status == VerificationStatus::Success || out.status == VerificationStatus::SignatureInvalid) {
-        out.detail = Minisign::signerLine(publicKey, signature, out.status == VerificationStatus::Success);
+    if (out.status == VerificationStatus::Success) out.detail = Minisign::signerLine(publicKey, signature, true);
+    if (out.status == VerificationStatus::SignatureInvalid) {
+        out.detail = checkedAgainst(Minisign::signerLine(publicKey, signature, false));
     }
     return out;
 }
@@ -594,7 +603,7 @@ VerificationOutput openPgpVerdict(const OpenPgp::Result& result) {
         case OpenPgp::Outcome::Valid:
             return {VerificationStatus::Success, kSignatureValid, signers};
         case OpenPgp::Outcome::Invalid:
-            return {VerificationStatus::SignatureInvalid, kSignatureInvalid, signers};
+            return {VerificationStatus::SignatureInvalid, kSignatureInvalid, checkedAgainst(signers)};
         case OpenPgp::Outcome::AnotherKey: {
             const OpenPgp::Signer named = result.signers.empty() ? OpenPgp::Signer{} : result.signers.front();
             return {VerificationStatus::SignedByAnotherKey,

@@ -569,7 +569,10 @@ TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
         EXPECT_EQ(lastResult, resultCode(c.status)) << outputMessage;
         EXPECT_TRUE(shownIn(outputMessage, c.colour)) << ui.dump();
         if (c.signerLine) {
-            EXPECT_EQ(outputDetail.rfind("Key fingerprint ", 0), 0u) << outputDetail;
+            // Red names the key it was checked against, never a signer.
+            const char* first = c.status == VerificationStatus::SignatureInvalid ? "Checked against key fingerprint "
+                                                                                 : "Key fingerprint ";
+            EXPECT_EQ(outputDetail.rfind(first, 0), 0u) << outputDetail;
             EXPECT_NE(outputDetail.find(", user ID: Quorvanta Test "), std::string::npos) << outputDetail;
             std::istringstream lines(outputDetail);
             // Each line drawn whole, none cut at the window's edge (the

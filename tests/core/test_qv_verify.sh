@@ -154,7 +154,7 @@ expect "sig, minisign" "0 Signature valid. File is authentic.
 Public key $key, key number $number, trusted comment: file:data.txt for Quorvanta's tests" 0 \
     "$qv" sig "$fixtures/data.txt" "$minisign/data.sig" "$minisign/public.pub"
 expect "sig, minisign tampered" "2 Signature invalid. File may have been tampered with.
-Public key $key, key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
+Checked against public key $key, key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
 # A trusted comment's escape sequences reach the terminal as text only.
 impostor="$fixtures/minisign-impostor"
 number=$(sed -n '1s/^untrusted comment: minisign public key //p' "$impostor/public.pub")

@@ -5,6 +5,7 @@
 // minisign, signify and openssl (tools/make_signed_list_fixtures.sh), whose
 // signers.txt names each signer as its tool prints it.
 
+#include "checked_against.h"
 #include "file_map_seam.h"
 #include "temp_dir.h"
 #include "verifier.h"
@@ -154,15 +155,15 @@ TEST(VerifySignedList, TheSignatureOverTheListDecidesBeforeTheFileIsRead) {
              signer("release")},
         // Changed after signing, in another file's line: red, and no digest compared.
         {a, "SHA256SUMS-changed", "release.asc", "SHA256SUMS.gpg", VerificationStatus::ListSignatureInvalid,
-         kListInvalid, signer("release") + "\n" + kNothingCompared},
+         kListInvalid, checkedAgainst(signer("release")) + "\n" + kNothingCompared},
         {a, "SHA256SUMS-changed", "release.asc", "SHA256SUMS.asc", VerificationStatus::ListSignatureInvalid,
-         kListInvalid, signer("release") + "\n" + kNothingCompared},
+         kListInvalid, checkedAgainst(signer("release")) + "\n" + kNothingCompared},
         {a, "SHA256SUMS-changed", "minisign.pub", "SHA256SUMS.minisig", VerificationStatus::ListSignatureInvalid,
-         kListInvalid, signer("minisign.pub") + "\n" + kNothingCompared},
+         kListInvalid, checkedAgainst(signer("minisign.pub")) + "\n" + kNothingCompared},
         {a, "SHA256SUMS-changed", "rsa.pem", "SHA256SUMS.rsa.sig", VerificationStatus::ListSignatureInvalid,
          kListInvalid, kNothingCompared},
         {a, "SHASUMS256-changed.txt.asc", "release.asc", "", VerificationStatus::ListSignatureInvalid, kListInvalid,
-         signer("release") + "\n" + kNothingCompared},
+         checkedAgainst(signer("release")) + "\n" + kNothingCompared},
         // A signed list that contradicts itself.
         {a, "contradicts.txt.asc", "release.asc", "", VerificationStatus::ListContradicts,
          "contradicts.txt.asc contradicts itself: lines 4 and 5 give a.iso different SHA-256 digests.", ""},
@@ -277,7 +278,7 @@ TEST(VerifySignedList, ACleartextSignedFileIsCheckedOnItsOwn) {
         {inRelease, inRelease, "release.asc", VerificationStatus::Success, "Signature valid. File is authentic.",
          signer("release")},
         {kSigned + "InRelease-changed", "", "release.asc", VerificationStatus::SignatureInvalid,
-         "Signature invalid. File may have been tampered with.", signer("release")},
+         "Signature invalid. File may have been tampered with.", checkedAgainst(signer("release"))},
         {inRelease, "", "other.asc", VerificationStatus::SignedByAnotherKey,
          "Signed by another key (fingerprint " + signer("release").substr(16, 50) +
              "). Choose that signer's public key.",
