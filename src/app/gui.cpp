@@ -270,13 +270,18 @@ void browseIntoField(const FileFilter& filter, char (&field)[512]) {
 }
 
 // A label with its Browse button beside it, and the path field across the
-// panel under them. id tells the field and its button from the other pair's.
-// True when Enter was pressed in the field.
-bool pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
+// panel under them; or, given where the Browse buttons of a group of rows
+// start, the three on one row, the field to the panel's right edge. id
+// tells the field and its button from the other pairs'. True when Enter was
+// pressed in the field.
+bool pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512], float browseAt = 0) {
+    const bool oneRow = browseAt > 0;
     ImGui::PushID(id);
+    if (oneRow) ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
-    ImGui::SameLine(0, -1);
+    ImGui::SameLine(browseAt, -1);
     if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
+    if (oneRow) ImGui::SameLine(0, -1);
     ImGui::PushItemWidth(-1);
     exactInputText("##path", nullptr, field, sizeof field);
     takesDrops(field);
@@ -371,32 +376,14 @@ void drawPastedDigest(bool& enter, std::function<VerificationOutput(Verifier::Pr
     onEnter = verifyWith(digestAt(selectedAlgorithm));
 }
 
-// One path field on a row of its own: its label, its Browse, and the field
-// to the panel's right edge. True when Enter was pressed in the field.
-bool pathRow(const char* label, const char* id, float fieldStart, const FileFilter& filter, char (&field)[512]) {
-    ImGui::PushID(id);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label);
-    ImGui::SameLine(fieldStart);
-    if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
-    ImGui::SameLine(0, -1);
-    ImGui::PushItemWidth(-1);
-    exactInputText("##path", nullptr, field, sizeof field);
-    takesDrops(field);
-    const bool enter = enterPressedIn();
-    ImGui::PopItemWidth();
-    ImGui::PopID();
-    return enter;
-}
-
 // A checksum list as the source: the list, its key and its signature, the
 // signature beside the list offered when none is named, and the line the
 // list gives the selected file, or why it gives none.
 bool drawListFields(std::function<VerificationOutput(Verifier::Progress*)>& request) {
     const float fieldStart = ImGui::CalcTextSize("List's signature").x + 2 * ImGui::GetStyle().ItemSpacing.x;
-    bool enter = pathRow("Checksum list", "list", fieldStart, kListFiles, listPath);
-    enter = pathRow("List's key", "listkey", fieldStart, kKeyFiles, listKeyPath) || enter;
-    enter = pathRow("List's signature", "listsig", fieldStart, kSignatureFiles, listSignaturePath) || enter;
+    bool enter = pathField("Checksum list", "list", kListFiles, listPath, fieldStart);
+    enter = pathField("List's key", "listkey", kKeyFiles, listKeyPath, fieldStart) || enter;
+    enter = pathField("List's signature", "listsig", kSignatureFiles, listSignaturePath, fieldStart) || enter;
 
     const std::string list = exactText(listPath);
     if (list != gBesideFor) {
@@ -481,7 +468,9 @@ void drawHashTab() {
     const bool clicked = ImGui::Button("Verify Hash", ImVec2(150, 35));
     if (clicked || enter) requestVerification({clicked ? onClick : onEnter, applyVerification});
     exitButton("Exit##hash");
-    if (digestSource == kFromList) findListLineWhenChanged();
+    // Looked for once a path stands, not at every key of one being typed:
+    // each look is a check between frames, which takes the keys meanwhile.
+    if (digestSource == kFromList && !ImGui::IsAnyItemActive()) findListLineWhenChanged();
 }
 
 void drawSignatureTab() {
