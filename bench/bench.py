@@ -4,6 +4,7 @@ page cache, and measures its peak resident memory. Run through bench/run.sh."""
 
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -107,10 +108,8 @@ def setting_up(prefix):
 
 
 def remove_workdir(workdir):
-    """Removes what setting_up made, with the files written into it."""
-    for name in os.listdir(workdir):
-        os.remove(os.path.join(workdir, name))
-    os.rmdir(workdir)
+    """Removes what setting_up made, with what was written into it."""
+    shutil.rmtree(workdir)
 
 
 def main():

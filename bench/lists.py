@@ -2,12 +2,15 @@
 """What a checksum list adds to a digest: qv-verify list against qv-verify
 check with the same SHA-256 digest given directly, over a 1 GiB file in the
 page cache and over an empty file (where the list is nearly all the work),
-with a list of a publisher's size (39 lines) and one of the largest size
-read (16 MiB, about 170,000 lines), the file's line last in each. Run through
+with a list of a publisher's size (39 lines), the same list with its
+detached OpenPGP signature checked too (a key made here with gpg, as
+publishers sign their SHA256SUMS), and one of the largest size read (16 MiB,
+about 170,000 lines), the file's line last in each. Run through
 bench/run.sh lists."""
 
 import hashlib
 import os
+import subprocess
 import sys
 
 from bench import GIB, MIB, make_file, remove_workdir, run, setting_up, timed_alternating, warm
@@ -42,6 +45,22 @@ def sha256_of(path):
     return digest.hexdigest()
 
 
+def signed_with_gpg(workdir, list_path):
+    """Signs list_path with a new Ed25519 key in a home of its own; the
+    public key and the detached signature, as a publisher ships them."""
+    home = os.path.join(workdir, "gnupg-" + os.path.basename(list_path))
+    os.makedirs(home, mode=0o700, exist_ok=True)
+    gpg = ["gpg", "--homedir", home, "--batch", "--quiet", "--pinentry-mode", "loopback", "--passphrase", ""]
+    subprocess.run(gpg + ["--quick-gen-key", "Bench Release <release@example.org>", "ed25519", "sign", "never"],
+                   check=True, capture_output=True)
+    key = list_path + ".key.asc"
+    subprocess.run(gpg + ["--armor", "--output", key, "--export"], check=True, capture_output=True)
+    signature = list_path + ".gpg"
+    subprocess.run(gpg + ["--detach-sign", "--output", signature, list_path], check=True, capture_output=True)
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "all"], check=False, capture_output=True)
+    return key, signature
+
+
 def main():
     qv = sys.argv[1]
     runs, workdir, data = setting_up("qv-bench-lists-")
@@ -64,13 +83,17 @@ def main():
                 list_path = os.path.join(workdir, f"SHA256SUMS-{name}-{size}")
                 lines = write_list(list_path, name, digests[path], size)
                 warm(list_path)
-                verdict = run([qv, "list", path, list_path], capture=True)[2]
+                lists.append((list_label, [list_path], lines))
+                if list_label == "publisher's":
+                    key, signature = signed_with_gpg(workdir, list_path)
+                    warm(signature)
+                    lists.append(("publisher's, signed", [list_path, key, signature], lines))
+            commands = {"check": [qv, "check", path, digests[path], "SHA256"]}
+            for list_label, arguments, _ in lists:
+                commands[list_label] = [qv, "list", path, *arguments]
+                verdict = run(commands[list_label], capture=True)[2]
                 if not verdict.startswith("0 "):
                     sys.exit(f"qv-verify list did not match its own list: {verdict}")
-                lists.append((list_label, list_path, lines))
-            commands = {"check": [qv, "check", path, digests[path], "SHA256"]}
-            for list_label, list_path, _ in lists:
-                commands[list_label] = [qv, "list", path, list_path]
             t = timed_alternating(commands, runs)
             for list_label, _, lines in lists:
                 added = (t[list_label].median - t["check"].median) * 1000

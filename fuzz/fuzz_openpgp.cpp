@@ -13,7 +13,11 @@
 // starts a line of it, a signature's or a message's; a verdict of Valid
 // needs a signature file read whole and names every key that made one, each
 // by its fingerprint, at most once; and data whose reading fails never gets
-// Valid, whatever the files hold.
+// Valid, whatever the files hold. The signature file is also asked about as
+// a cleartext-signed message, with the key file and with none: answered
+// without asking for data, its signed text never longer than the message,
+// none at all for a file whose first armor block is no signed message,
+// never Valid without keys, and Valid only with its signers named.
 
 #include "openpgp.h"
 #include "openpgp_exchange.h"
@@ -84,12 +88,14 @@ public:
 };
 
 // The helper's work on one request, read back as the engine reads it: every
-// whole request gets exactly one answer, after at most one request for data.
-OpenPgp::Exchange::Answer served(Request& request) {
+// whole request gets exactly one answer, after at most one request for data
+// (none, when the request carries its own).
+OpenPgp::Exchange::Answer served(Request& request, bool takesData = true) {
     Output output;
     check(OpenPgp::serve(request, output) == 0);
     const std::vector<unsigned char>& out = output.out;
     size_t at = !out.empty() && out[0] == OpenPgp::Exchange::kWantsData ? 1 : 0;
+    check(takesData || at == 0);
     check(out.size() >= at + 1 + OpenPgp::Exchange::kFrameHeadBytes && out[at] == OpenPgp::Exchange::kAnswers);
     at += 1;
     check(OpenPgp::Exchange::readFrameHead(out.data() + at) == out.size() - at - OpenPgp::Exchange::kFrameHeadBytes);
@@ -138,6 +144,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)OpenPgp::looksLikeKey(keyFile);
     (void)OpenPgp::unusableKind(keyFile);
     (void)OpenPgp::unusableKind(signatureFile);
+
+    for (const bool withKeys : {true, false}) {
+        Request carried(Ask::ClearSigned, withKeys ? keyFile : std::vector<unsigned char>(), signatureFile, {}, true);
+        const OpenPgp::Exchange::Answer clear = served(carried, false);
+        check(clear.signedText.size() <= signatureFile.size());
+        if (OpenPgp::unusableKind(signatureFile) != OpenPgp::Unusable::ClearSigned) {
+            check(clear.signedText.empty() && clear.result.outcome == OpenPgp::Outcome::Damaged);
+        }
+        if (clear.result.outcome == OpenPgp::Outcome::Valid) {
+            check(withKeys && !clear.result.signers.empty() && !clear.result.signers[0].fingerprint.empty());
+        }
+    }
 
     Request whole(Ask::Verify, keyFile, signatureFile, signed_, false);
     const OpenPgp::Exchange::Answer answer = served(whole);

@@ -6,7 +6,8 @@
 # key's signature, and damaged files, each over the data it was made for;
 # signatures whose uncovered key ID was rewritten (alone, and twenty of them
 # against a KEYS file, each tried under every key), two armor blocks, six
-# signers, and the family's files that are no detached signature.
+# signers, the family's files that are no detached signature, and
+# cleartext-signed lists (tests/fixtures/signed_lists/).
 # Seed layout: see the top of fuzz_openpgp.cpp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,6 +56,12 @@ def write(name, k, s, data):
 for key, signature, data in seeds:
     write(f"{key}-{signature}", (folder / key).read_bytes(), (folder / signature).read_bytes(),
           (folder / data).read_bytes())
+# Cleartext-signed checksum lists and Debian's InRelease, made by gpg
+# (tools/make_signed_list_fixtures.sh), with no data of their own.
+lists = folder / "../../signed_lists"
+for key, message in [("release.asc", "SHASUMS256.txt.asc"), ("release.asc", "SHASUMS256-crlf.txt.asc"),
+                     ("release.asc", "SHASUMS256-changed.txt.asc"), ("other.asc", "InRelease")]:
+    write(f"{key}-{message}", (lists / key).read_bytes(), (lists / message).read_bytes(), b"")
 # Many signatures that name their key by an uncovered key ID alone.
 write("KEYS-reissued-gnupg1_sig-x20", (folder / "KEYS").read_bytes(),
       (folder / "reissued-gnupg1.sig").read_bytes() * 20, (folder / "../data.txt").read_bytes())

@@ -1,7 +1,9 @@
 // qv-verify: the verification engine on the command line, for tests,
-// benchmarks and scripts. It calls the engine and nothing else.
+// benchmarks and scripts. It calls the engine, and reads text as the window
+// reads it (an optional ALGO, paths named in messages).
 
 #include "digests.h"
+#include "file_utils.h"
 #include "hash_text.h"
 #include "standard_streams.h"
 #include "verifier.h"
@@ -16,18 +18,22 @@ constexpr int kUsageExit = 64;
 constexpr int kHashFailedExit = 1;
 
 void printUsage(FILE* to) {
-    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED [ALGO] | list FILE LIST\n"
+    std::fputs("usage: qv-verify hash ALGO FILE | check FILE EXPECTED [ALGO]\n"
+               "       qv-verify list FILE LIST [PUBLIC_KEY [SIGNATURE]]\n"
                "       qv-verify sig FILE SIGNATURE PUBLIC_KEY | --help\n"
                "ALGO is one of:",
                to);
     for (const Digest& d : kDigests) std::fprintf(to, " %s", d.opensslName);
     std::fputs("\n"
                "hash prints the file's digest. check, list and sig print the status and its sentence, and\n"
-               "after a verdict the computed digest (list: the list's line first) or the signer under it;\n"
-               "without a verdict, why is said on standard error. Without ALGO, check takes the algorithm\n"
-               "the text names, or the one of its length.\n"
+               "after a verdict the computed digest (list: the list's line first, and who signed the list)\n"
+               "or the signer under it; without a verdict, why is said on standard error. Without ALGO,\n"
+               "check takes the algorithm the text names, or the one of its length. list checks the\n"
+               "list's signature with PUBLIC_KEY: the one it carries, or SIGNATURE; sig FILE FILE KEY\n"
+               "checks a cleartext-signed FILE on its own.\n"
                "Exit status: hash 0, or 1 when the file cannot be read; check, list and sig the status:\n"
-               "  0 valid, 1 digest differs, 2 signature invalid, 3 and above no verdict (see the README);\n"
+               "  0 valid, 1 digest differs, 2 signature invalid (list: the list's signature), 3 and above\n"
+               "  no verdict (see the README);\n"
                "64 for a command line that is none of the above.\n",
                to);
 }
@@ -41,12 +47,8 @@ int usage(const std::string& why) {
 
 // A file's reason as commands say it, after its name: "FILE: no such file".
 std::string asCommandsSayIt(std::string line, const char* path) {
-    // The engine names a path without the whitespace around it.
-    std::string given = path;
-    const char* const kWhitespace = " \t\r\n\v\f";
-    given.erase(0, given.find_first_not_of(kWhitespace));
-    given.erase(given.find_last_not_of(kWhitespace) + 1);
-    const std::string named = given + ": ";
+    // The engine names a path as given, without the whitespace around it.
+    const std::string named = FileUtils::asGiven(path) + ": ";
     if (line.compare(0, named.size(), named) == 0 && line.size() > named.size()) {
         char& first = line[named.size()];
         if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
@@ -56,11 +58,12 @@ std::string asCommandsSayIt(std::string line, const char* path) {
 
 // The status and sentence on standard output; after a verdict the digest or
 // signer under them, and without one, the reason on standard error.
-int report(const VerificationOutput& out, const char* const (&paths)[3]) {
+int report(const VerificationOutput& out, const char* const (&paths)[4]) {
     const int code = static_cast<int>(out.status);
     std::printf("%d %s\n", code, out.message.c_str());
     const bool verdict = out.status == VerificationStatus::Success || out.status == VerificationStatus::HashMismatch ||
-                         out.status == VerificationStatus::SignatureInvalid;
+                         out.status == VerificationStatus::SignatureInvalid ||
+                         out.status == VerificationStatus::ListSignatureInvalid;
     if (verdict) {
         if (!out.detail.empty()) std::printf("%s\n", out.detail.c_str());
     } else {
@@ -75,7 +78,9 @@ int report(const VerificationOutput& out, const char* const (&paths)[3]) {
         }
         std::fprintf(stderr, "qv-verify: %s\n", reason.substr(start).c_str());
     }
-    return code;
+    // A list whose signature does not hold is the list's signature invalid.
+    return out.status == VerificationStatus::ListSignatureInvalid ? static_cast<int>(VerificationStatus::SignatureInvalid)
+                                                                   : code;
 }
 
 }  // namespace
@@ -108,13 +113,16 @@ int main(int argc, char** argv) {
         // a sentence of its own, whatever algorithm it is held to.
         const Digest* digest = argc == 5 ? digestNamed(argv[4]) : &digestAt(readPastedDigest(argv[3]).algorithm);
         if (digest == nullptr) return usage(std::string("no digest is named ") + argv[4]);
-        return report(Verifier::verifyHash(argv[2], argv[3], digest->opensslName), {argv[2], nullptr, nullptr});
+        return report(Verifier::verifyHash(argv[2], argv[3], digest->opensslName), {argv[2], nullptr, nullptr, nullptr});
     }
-    if (command == "list" && argc == 4) {
-        return report(Verifier::verifyList(argv[2], argv[3]), {argv[2], argv[3], nullptr});
+    if (command == "list" && argc >= 4 && argc <= 6) {
+        const char* key = argc >= 5 ? argv[4] : "";
+        const char* signature = argc == 6 ? argv[5] : "";
+        return report(Verifier::verifyList(argv[2], argv[3], key, signature),
+                      {argv[2], argv[3], argc >= 5 ? argv[4] : nullptr, argc == 6 ? argv[5] : nullptr});
     }
     if (command == "sig" && argc == 5) {
-        return report(Verifier::verifySignature(argv[2], argv[3], argv[4]), {argv[2], argv[3], argv[4]});
+        return report(Verifier::verifySignature(argv[2], argv[3], argv[4]), {argv[2], argv[3], argv[4], nullptr});
     }
     const bool known = command == "hash" || command == "check" || command == "list" || command == "sig";
     return usage(known ? "wrong number of arguments for " + command : "no command is named " + command);

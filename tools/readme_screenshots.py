@@ -20,8 +20,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "program"))
-from layout import (BROWSE, BROWSE_BUTTON, GREEN, HASH_FIELD, ICON_SQUARE,  # noqa: E402
-                    PUBLIC_KEY_FIELD, SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
+from layout import (BROWSE, BROWSE_BUTTON, GREEN, HASH_FIELD, ICON_SQUARE, LIST_FIELD,  # noqa: E402
+                    LIST_KEY_FIELD, LIST_SIGNATURE_FIELD, LIST_SOURCE, PUBLIC_KEY_FIELD, SIGNATURE_FIELD,
+                    SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE)
 from stand_in_dialog import StandInDialog  # noqa: E402
 from xsession import XSession  # noqa: E402
 
@@ -86,7 +87,7 @@ def shoot(exe, docs, made, work):
     files = {}
     for name, content in [("holiday.mp4", b"v" * 7_340_032), ("interview.mp3", b"a" * 4096),
                           ("sunset.png", b"p" * 250_000), ("report.pdf", b"%PDF-1.7\n" * 1000),
-                          ("archive.tar.zst", b"z" * 1_048_576)]:
+                          ("archive.tar.zst", b"z" * 1_048_576), ("example-os-1.0-amd64.iso", b"i" * 3_145_728)]:
         files[name] = made.file(os.path.join(DOWNLOADS, name), content)
     # An OpenPGP key and signature, as a project's download page gives them;
     # the secret key never leaves the run's own temporary folder.
@@ -104,6 +105,13 @@ def shoot(exe, docs, made, work):
                         gpg("--armor", "--export", "release@example.org"))
         sig = made.file(os.path.join(DOWNLOADS, "archive.tar.zst.asc"))
         gpg("--yes", "--armor", "--detach-sign", "--output", sig, files["archive.tar.zst"])
+        # A release's checksum list with its detached signature beside it.
+        sums = "".join(subprocess.run(["sha256sum", os.path.basename(files[n])], cwd=DOWNLOADS, capture_output=True,
+                                      text=True, check=True).stdout
+                       for n in ("archive.tar.zst", "example-os-1.0-amd64.iso"))
+        sums_path = made.file(os.path.join(DOWNLOADS, "SHA256SUMS"), sums.encode())
+        sums_sig = made.file(os.path.join(DOWNLOADS, "SHA256SUMS.gpg"))
+        gpg("--yes", "--detach-sign", "--output", sums_sig, sums_path)
     finally:
         subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False)
     digest = subprocess.run(["sha256sum", files["report.pdf"]], capture_output=True, text=True,
@@ -146,7 +154,11 @@ def shoot(exe, docs, made, work):
             deadline = time.monotonic() + 60
             while ready is not None and not ready(x.capture(wid)):
                 if time.monotonic() > deadline:
-                    raise RuntimeError(f"{name}: the program never showed what the picture needs")
+                    shown = os.path.join(work, "not-" + name)
+                    x.capture(wid).write_png(shown)
+                    shutil.copy2(shown, os.path.join(tempfile.gettempdir(), "not-" + name))
+                    raise RuntimeError(f"{name}: the program never showed what the picture needs "
+                                       f"(what it showed: {os.path.join(tempfile.gettempdir(), 'not-' + name)})")
                 time.sleep(0.1)
             at = started + seconds_after_start
             while at < time.monotonic():
@@ -180,6 +192,18 @@ def shoot(exe, docs, made, work):
             click(VERIFY_SIGNATURE)
 
         run(verify_signature, 15.0, "signature_tab.png", ready=verdict_shown)
+
+        def verify_list(x, wid, click, choose):
+            choose(files["example-os-1.0-amd64.iso"])
+            click(LIST_SOURCE)
+            for field, path in ((LIST_FIELD, sums_path), (LIST_KEY_FIELD, pub), (LIST_SIGNATURE_FIELD, sums_sig)):
+                click(field)
+                # The list's line is looked for as the last field lets go.
+                time.sleep(0.3)
+                x.xdotool("type", "--delay", "5", path)
+            click(VERIFY_HASH)
+
+        run(verify_list, 15.0, "hash_tab_list.png", ready=verdict_shown)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "file_dialog.h"
 #include "globals.h"
 #include "digests.h"
+#include "checksum_list.h"
 #include "hash_text.h"
 #include "verifier.h"
 
@@ -48,7 +50,8 @@ const ImVec4 kBrowseColours[3] = {
 // What publishers name their keys and signatures; the dialogs offer every
 // file too, since the engine reads the files' content, not their names.
 const FileFilter kKeyFiles = {"Public keys", "*.pem *.pub *.asc *.gpg *.key"};
-const FileFilter kSignatureFiles = {"Signatures", "*.sig *.asc *.gpg *.minisig"};
+const FileFilter kSignatureFiles = {"Signatures", "*.sig *.sign *.asc *.gpg *.minisig"};
+const FileFilter kListFiles = {"Checksum lists", "*SUMS* *.sha256 *.sha512 *.sha1 *.md5 *CHECKSUM* *.txt *.asc"};
 
 // The digest field's messages: text that is not hexadecimal, and every other
 // warning about what it holds.
@@ -62,6 +65,27 @@ int32_t selectedAlgorithm = 0;  // an index into the digest table
 bool digestTextWasCut = false;
 char pubKeyPath[512] = {};
 char sigPath[512] = {};
+
+// Where the Hash tab's expected digest comes from: the pasted text, or a
+// checksum list with its key and signature. One at a time, as the person
+// chose it, so that it is plain which one Verify Hash compares with.
+enum DigestSource : int { kFromPastedText = 0, kFromList = 1 };
+int digestSource = kFromPastedText;
+char listPath[512] = {};
+char listKeyPath[512] = {};
+char listSignaturePath[512] = {};
+
+// The line the list gives the selected file, as the engine finds it: looked
+// for between frames whenever the file or the list changed, never while a
+// frame is drawn. forInputs is what it was found for.
+struct ListLine {
+    std::string forInputs;
+    VerificationOutput found{VerificationStatus::Success, "", ""};
+};
+ListLine gListLine;
+// The signature that lies beside the list, looked for when the list's path
+// changes: the file system is not asked every frame.
+std::string gBesideFor = "\n", gBeside;
 
 // This frame's fields that take a dropped file, where they were drawn: the
 // next frame's drops land on what the person saw.
@@ -107,7 +131,11 @@ void exitButton(const char* label) {
 // one text. The fields are C strings, so the NUL between them cannot occur
 // inside one.
 std::string inputsOfTab(int tab) {
-    if (tab == 0) return exactText(expectedHash) + '\0' + std::to_string(selectedAlgorithm);
+    if (tab == 0) {
+        return exactText(expectedHash) + '\0' + std::to_string(selectedAlgorithm) + '\0' +
+               std::to_string(digestSource) + '\0' + exactText(listPath) + '\0' + exactText(listKeyPath) + '\0' +
+               exactText(listSignaturePath);
+    }
     return exactText(pubKeyPath) + '\0' + exactText(sigPath);
 }
 
@@ -226,11 +254,49 @@ int keepDigestTextInField(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-void drawHashTab() {
-    ImGui::Spacing();
-    ImGui::Text("Hash Algorithms");
-    ImGui::Spacing();
+// Replaces a path field's whole text with a path given for it.
+bool putPathInField(const std::string& path, char* field, size_t size) {
+    if (path.size() >= size) {
+        refusePathTooLong(size);
+        return false;
+    }
+    std::memcpy(field, path.c_str(), path.size() + 1);
+    return true;
+}
 
+void browseIntoField(const FileFilter& filter, char (&field)[512]) {
+    const std::string chosen = openFileDialog(filter);
+    if (!chosen.empty()) putPathInField(chosen, field, sizeof field);
+}
+
+// A label with its Browse button beside it, and the path field across the
+// panel under them; or, given where the Browse buttons of a group of rows
+// start, the three on one row, the field to the panel's right edge. id
+// tells the field and its button from the other pairs'. True when Enter was
+// pressed in the field.
+bool pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512], float browseAt = 0) {
+    const bool oneRow = browseAt > 0;
+    ImGui::PushID(id);
+    if (oneRow) ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(browseAt, -1);
+    if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
+    if (oneRow) ImGui::SameLine(0, -1);
+    ImGui::PushItemWidth(-1);
+    exactInputText("##path", nullptr, field, sizeof field);
+    takesDrops(field);
+    const bool enter = enterPressedIn();
+    ImGui::PopItemWidth();
+    ImGui::PopID();
+    return enter;
+}
+
+// The pasted text as the source: the algorithm boxes, the field, and what
+// the field says about its text. The check Verify Hash asks for, clicked
+// (with the algorithm the label showed) or with Enter in the field (with the
+// one the text as it is now gives), goes into request.
+void drawPastedDigest(bool& enter, std::function<VerificationOutput(Verifier::Progress*)>& onClick,
+                      std::function<VerificationOutput(Verifier::Progress*)>& onEnter) {
     ImGui::Columns(2, nullptr, false);
     for (int32_t k = 0; k < kDigestCount; ++k) {
         bool ticked = selectedAlgorithm == k;
@@ -265,7 +331,7 @@ void drawHashTab() {
     } else if (cut) {
         digestTextWasCut = true;  // a paste into a full field, cut back to what it held
     }
-    const bool enter = enterPressedIn();
+    enter = enterPressedIn();
 
     // The same reading of the text as Verify Hash's: what the field says
     // about it is what the engine will answer.
@@ -298,52 +364,113 @@ void drawHashTab() {
     ImGui::PopStyleVar(1);
     ImGui::PopItemWidth();
 
+    // Run by the frame loop after this frame, with the inputs as they are now.
+    const std::string path = filePath;
+    const auto verifyWith = [path, digestText](const Digest& used) {
+        const std::string digestName = used.opensslName;
+        return [path, digestText, digestName](Verifier::Progress* progress) {
+            return Verifier::verifyHash(path, digestText, digestName, progress);
+        };
+    };
+    onClick = verifyWith(chosen);
+    onEnter = verifyWith(digestAt(selectedAlgorithm));
+}
+
+// A checksum list as the source: the list, its key and its signature, the
+// signature beside the list offered when none is named, and the line the
+// list gives the selected file, or why it gives none.
+bool drawListFields(std::function<VerificationOutput(Verifier::Progress*)>& request) {
+    const float fieldStart = ImGui::CalcTextSize("List's signature").x + 2 * ImGui::GetStyle().ItemSpacing.x;
+    bool enter = pathField("Checksum list", "list", kListFiles, listPath, fieldStart);
+    enter = pathField("List's key", "listkey", kKeyFiles, listKeyPath, fieldStart) || enter;
+    enter = pathField("List's signature", "listsig", kSignatureFiles, listSignaturePath, fieldStart) || enter;
+
+    const std::string list = exactText(listPath);
+    if (list != gBesideFor) {
+        gBesideFor = list;
+        gBeside = list.empty() ? "" : ChecksumList::signatureBeside(FileUtils::resolveTypedPath(list));
+    }
+    // Offered, never taken unasked: the field shows which file is used.
+    if (!gBeside.empty() && exactText(listSignaturePath).empty()) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextDisabled("%s lies beside the list.", fileNameOfPath(gBeside).c_str());
+        ImGui::SameLine(0, -1);
+        if (ImGui::Button("Use it")) putPathInField(gBeside, listSignaturePath, sizeof listSignaturePath);
+    }
+
+    ImGui::Spacing();
+    ImGui::PushTextWrapPos(0.0f);
+    if (filePath.empty()) {
+        ImGui::TextDisabled("Choose the file to check: its line in the list is shown here.");
+    } else if (!list.empty() && gListLine.forInputs == filePath + '\0' + list) {
+        const VerificationOutput& found = gListLine.found;
+        if (found.status == VerificationStatus::Success) {
+            ImGui::TextUnformatted(found.message.c_str());
+            ImGui::TextDisabled("%s", found.detail.c_str());
+        } else {
+            ImGui::TextColored(kFieldWarningColour, "%s", found.message.c_str());
+            if (!found.detail.empty()) ImGui::TextDisabled("%s", found.detail.c_str());
+        }
+    }
+    ImGui::PopTextWrapPos();
+
+    const std::string path = filePath, key = exactText(listKeyPath), signature = exactText(listSignaturePath);
+    request = [path, list, key, signature](Verifier::Progress* progress) {
+        return Verifier::verifyList(path, list, key, signature, progress);
+    };
+    return enter;
+}
+
+// The list's line for the selected file, asked of the frame loop when the
+// file or the list changed since it was last found, and shown when it comes.
+void findListLineWhenChanged() {
+    const std::string path = filePath, list = exactText(listPath);
+    const std::string inputs = path + '\0' + list;
+    if (path.empty() || list.empty() || inputs == gListLine.forInputs || checkRequested()) return;
+    requestCheck({[path, list](Verifier::Progress* progress) { return Verifier::findListLine(path, list, progress); },
+                  [inputs](const VerificationOutput& found) { gListLine = {inputs, found}; }});
+}
+
+// The source's choice at the right end of the tab's first line, as high as
+// the title's text, so that what stands under it keeps its place.
+void drawDigestSourceChoice() {
+    const char* const kFrom = "Expected digest from";
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float box = ImGui::GetTextLineHeight() + style.ItemInnerSpacing.x;
+    const float width = ImGui::CalcTextSize(kFrom).x + 2 * box + ImGui::CalcTextSize("Pasted text").x +
+                        ImGui::CalcTextSize("Checksum list").x + 3 * style.ItemSpacing.x;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - width), -1);
+    ImGui::TextDisabled("%s", kFrom);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 0));
+    ImGui::SameLine(0, -1);
+    ImGui::RadioButton("Pasted text", &digestSource, kFromPastedText);
+    ImGui::SameLine(0, -1);
+    ImGui::RadioButton("Checksum list", &digestSource, kFromList);
+    ImGui::PopStyleVar(1);
+}
+
+void drawHashTab() {
+    ImGui::Spacing();
+    ImGui::TextUnformatted(digestSource == kFromList ? "Checksum List" : "Hash Algorithms");
+    drawDigestSourceChoice();
+    ImGui::Spacing();
+
+    bool enter = false;
+    std::function<VerificationOutput(Verifier::Progress*)> onClick, onEnter;
+    if (digestSource == kFromList) {
+        enter = drawListFields(onClick);
+        onEnter = onClick;
+    } else {
+        drawPastedDigest(enter, onClick, onEnter);
+    }
+
     ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 50);
     const bool clicked = ImGui::Button("Verify Hash", ImVec2(150, 35));
-    if (clicked || enter) {
-        // A click verifies with the algorithm the label showed; Enter with the
-        // one recognised from the text as it is now, the last key included.
-        const Digest& used = clicked ? chosen : digestAt(selectedAlgorithm);
-        // Run by the frame loop after this frame, with the inputs as they are now.
-        const std::string path = filePath, expected = digestText, digestName = used.opensslName;
-        requestVerification({[path, expected, digestName](Verifier::Progress* progress) {
-                                 return Verifier::verifyHash(path, expected, digestName, progress);
-                             },
-                             applyVerification});
-    }
+    if (clicked || enter) requestVerification({clicked ? onClick : onEnter, applyVerification});
     exitButton("Exit##hash");
-}
-
-// Replaces a path field's whole text with a path given for it.
-bool putPathInField(const std::string& path, char* field, size_t size) {
-    if (path.size() >= size) {
-        refusePathTooLong(size);
-        return false;
-    }
-    std::memcpy(field, path.c_str(), path.size() + 1);
-    return true;
-}
-
-void browseIntoField(const FileFilter& filter, char (&field)[512]) {
-    const std::string chosen = openFileDialog(filter);
-    if (!chosen.empty()) putPathInField(chosen, field, sizeof field);
-}
-
-// A label with its Browse button beside it, and the path field across the
-// panel under them. id tells the field and its button from the other pair's.
-// True when Enter was pressed in the field.
-bool pathField(const char* label, const char* id, const FileFilter& filter, char (&field)[512]) {
-    ImGui::PushID(id);
-    ImGui::TextUnformatted(label);
-    ImGui::SameLine(0, -1);
-    if (ImGui::Button("Browse", ImVec2(0, 0))) browseIntoField(filter, field);
-    ImGui::PushItemWidth(-1);
-    exactInputText("##path", nullptr, field, sizeof field);
-    takesDrops(field);
-    const bool enter = enterPressedIn();
-    ImGui::PopItemWidth();
-    ImGui::PopID();
-    return enter;
+    // Looked for once a path stands, not at every key of one being typed:
+    // each look is a check between frames, which takes the keys meanwhile.
+    if (digestSource == kFromList && !ImGui::IsAnyItemActive()) findListLineWhenChanged();
 }
 
 void drawSignatureTab() {
@@ -370,6 +497,7 @@ const ImVec4& resultColour(int32_t result) {
             return kResultGreen;
         case VerificationStatus::HashMismatch:
         case VerificationStatus::SignatureInvalid:
+        case VerificationStatus::ListSignatureInvalid:
             return kResultRed;
         default:
             return kResultAmber;

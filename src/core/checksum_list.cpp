@@ -1,5 +1,7 @@
 #include "checksum_list.h"
 
+#include "file_utils.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -55,6 +57,37 @@ private:
 };
 
 bool isComment(std::string_view line) { return line.empty() || line.front() == '#'; }
+
+bool mentions(std::string_view text, std::string_view word) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+           }) != text.end();
+}
+
+// BLAKE2 digests (b2sum's) have the lengths of the table's digests, and a
+// genuine file would get a wrong red from one read as SHA-512. A list says
+// it holds them by its name (B2SUMS, b2sums.txt) or by a comment over them
+// (Gentoo's "# BLAKE2B HASH", until a comment names another algorithm);
+// then a line that does not name its algorithm names none the table has.
+bool namesBlake2(std::string_view name) { return mentions(name, "blake2") || mentions(name, "b2sum"); }
+// A line of such a list: unless it names its algorithm, none of the table's.
+PastedDigest notInTable(PastedDigest digest) {
+    if (digest.namedAlgorithm == -1) {
+        digest.algorithm = -1;
+        digest.problem = HashTextProblem::UnknownAlgorithm;
+    }
+    return digest;
+}
+bool namesTableDigest(std::string_view comment) {
+    for (const Digest& d : kDigests) {
+        for (const char* name : d.lineNames) {
+            std::string lowered = name != nullptr ? name : "";
+            for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (!lowered.empty() && mentions(comment, lowered)) return true;
+        }
+    }
+    return false;
+}
 
 bool usable(const PastedDigest& digest) {
     return digest.algorithm >= 0 && digest.algorithm < kDigestCount &&
@@ -126,13 +159,18 @@ Match findLine(std::string_view text, const std::string& fileName, const std::st
     const bool writtenAsItIs = fileName.find_first_of("\\\r\n") == std::string::npos;
 
     Choice choice;
+    bool blake2 = namesBlake2(listName);
     uint64_t contentLines = 0;
     uint64_t firstNumber = 0;
     std::string firstText;
     std::string_view line;
     Lines lines(text);
     while (lines.next(line)) {
-        if (isComment(line)) continue;
+        if (isComment(line)) {
+            if (namesBlake2(line)) blake2 = true;
+            else if (namesTableDigest(line)) blake2 = false;
+            continue;
+        }
         const uint64_t number = lines.number();
         if (++contentLines == 1) {
             firstNumber = number;
@@ -149,16 +187,27 @@ Match findLine(std::string_view text, const std::string& fileName, const std::st
             }
             digest = readChecksumEntry(entry);
         }
-        if (!digest.fileName.empty() && lastPathComponent(digest.fileName) == fileName) choice.add(number, digest);
+        if (!digest.fileName.empty() && lastPathComponent(digest.fileName) == fileName) {
+            choice.add(number, blake2 ? notInTable(digest) : digest);
+        }
     }
 
     // A list of a single line that names no file: Apache's NAME.sha512 that
     // holds the bare digest, with the name in the list's own.
     if (choice.empty() && contentLines == 1 && nameBeforeExtension(listName) == fileName) {
         const PastedDigest digest = readChecksumEntry(firstText);
-        if (digest.fileName.empty()) choice.add(firstNumber, digest);
+        if (digest.fileName.empty()) choice.add(firstNumber, namesBlake2(listName) ? notInTable(digest) : digest);
     }
     return choice.result();
+}
+
+std::string signatureBeside(const std::string& listPath) {
+    if (listPath.empty()) return "";
+    for (const char* suffix : kSignatureSuffixes) {
+        const std::string candidate = listPath + suffix;
+        if (FileUtils::isRegularFile(candidate)) return candidate;
+    }
+    return "";
 }
 
 }  // namespace ChecksumList

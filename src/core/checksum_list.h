@@ -40,4 +40,13 @@ struct Match {
 // extension.
 Match findLine(std::string_view text, const std::string& fileName, const std::string& listName);
 
+// What publishers name a list's detached signature: the list's own name
+// and one of these (SHA256SUMS.gpg, SHA256SUMS.asc, SHA256SUMS.sign, ...).
+constexpr const char* kSignatureSuffixes[] = {".gpg", ".asc", ".sig", ".sign", ".minisig"};
+
+// The path of the first regular file named like the list and one of those
+// suffixes, in that order, that lies beside it; "" when none does. What the
+// file holds is for the check to find out.
+std::string signatureBeside(const std::string& listPath);
+
 }  // namespace ChecksumList

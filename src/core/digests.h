@@ -31,6 +31,30 @@ inline constexpr Digest kDigests[] = {
 };
 inline constexpr int32_t kDigestCount = static_cast<int32_t>(sizeof kDigests / sizeof kDigests[0]);
 
+// A digest's bytes as the table's texts write it: lowercase hexadecimal.
+std::string hexText(const unsigned char* bytes, size_t length);
+// ASCII-only lower-casing, as digests are compared; every other byte is
+// copied unchanged.
+std::string toLower(const std::string& text);
+
+// A digest computed piece by piece through OpenSSL, named by its OpenSSL
+// name; ok() is false for a name OpenSSL does not know.
+class DigestStream {
+public:
+    explicit DigestStream(const std::string& opensslName);
+    ~DigestStream();
+    DigestStream(const DigestStream&) = delete;
+    DigestStream& operator=(const DigestStream&) = delete;
+
+    bool ok() const { return ctx_ != nullptr; }
+    bool update(const unsigned char* bytes, size_t length);
+    // The digest as hexText writes it, or "" when OpenSSL failed.
+    std::string finish();
+
+private:
+    struct evp_md_ctx_st* ctx_ = nullptr;
+};
+
 // The row of an index into the table; an index outside it gives SHA-256.
 const Digest& digestAt(int32_t index);
 

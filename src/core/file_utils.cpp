@@ -110,13 +110,18 @@ std::string whyUnreadable(const std::string& path) {
     return file.open(path) ? "" : faultText(file.failure());
 }
 
+std::string asGiven(const std::string& path) {
+    const char* const kWhitespace = " \t\r\n\v\f";
+    const size_t first = path.find_first_not_of(kWhitespace);
+    if (first == std::string::npos) return "";
+    return path.substr(first, path.find_last_not_of(kWhitespace) - first + 1);
+}
+
 std::string resolveTypedPath(const std::string& text) {
     std::error_code ec;
     if (!text.empty() && fs::exists(fs::symlink_status(fileSystemPath(text), ec))) return text;
-    const char* const kWhitespace = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(kWhitespace);
-    if (first == std::string::npos) return text;
-    std::string path = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+    std::string path = asGiven(text);
+    if (path.empty()) return text;
     const bool tilde = path[0] == '~' && (path.size() == 1 || path[1] == '/' || path[1] == directorySeparator());
     if (tilde) {
         const std::string home = homeFolder();

@@ -80,6 +80,10 @@ std::string faultText(const platform::FileFailure& failure);
 // Why path cannot be opened as a file to read, or "" when it can.
 std::string whyUnreadable(const std::string& path);
 
+// A path as the person gave it, for naming it in a message: without the
+// whitespace around it.
+std::string asGiven(const std::string& path);
+
 // A path as a person types it: read as given when it names something;
 // otherwise without the whitespace around it, and with a leading "~" (alone
 // or before a separator) read as the home folder, as a shell reads it.

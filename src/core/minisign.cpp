@@ -1,5 +1,6 @@
 #include "minisign.h"
 
+#include "shown_text.h"
 #include "signify_text.h"
 
 #include <openssl/evp.h>
@@ -78,6 +79,12 @@ Pkey toPkey(const PublicKey& key) {
     return Pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
 }
 
+int holdsOverHash(const Signature& signature, EVP_PKEY* key, const unsigned char* hash, size_t length) {
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1) return -1;
+    return EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash, length);
+}
+
 bool trustedCommentHolds(const Signature& signature, EVP_PKEY* key) {
     if (!signature.hasTrustedComment) return true;
     std::vector<unsigned char> message(signature.signature.begin(), signature.signature.end());
@@ -106,6 +113,12 @@ std::string publicKeyLine(const PublicKey& key) {
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&line[0]), payload.data(),
                                        static_cast<int>(payload.size()));
     line.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return line;
+}
+
+std::string signerLine(const PublicKey& key, const Signature& signature, bool valid) {
+    std::string line = "Public key " + publicKeyLine(key) + ", key number " + keyNumberText(signature.keyNumber);
+    if (valid && signature.hasTrustedComment) line += ", trusted comment: " + ShownText::fromFile(signature.trustedComment);
     return line;
 }
 

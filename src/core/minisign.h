@@ -50,6 +50,11 @@ Read readSignature(const std::vector<unsigned char>& bytes, Signature& signature
 // The key as OpenSSL's, or empty when OpenSSL refuses it.
 Pkey toPkey(const PublicKey& key);
 
+// The prehashed form's check (Signed::Blake2b512): Ed25519 over the file's
+// BLAKE2b-512, hash. EVP_DigestVerify's result: 1 holds, 0 does not, below
+// 0 the check could not be made.
+int holdsOverHash(const Signature& signature, EVP_PKEY* key, const unsigned char* hash, size_t length);
+
 // Whether the trusted comment is the one the key's owner signed. A
 // signature without one has nothing to hold and gives true.
 bool trustedCommentHolds(const Signature& signature, EVP_PKEY* key);
@@ -62,5 +67,12 @@ std::string keyNumberText(const KeyNumber& number);
 // line of its file ("RW..."), which holds the key itself, unlike the key
 // number, which anyone can copy beside another key.
 std::string publicKeyLine(const PublicKey& key);
+
+// The signer line under a verdict: the key itself, as its file's second
+// line holds it (its number alone could be copied beside any key), the key
+// number, and for a valid signature what its owner wrote in the trusted
+// comment, which only a valid signature vouches for (shown through
+// ShownText).
+std::string signerLine(const PublicKey& key, const Signature& signature, bool valid);
 
 }  // namespace Minisign

@@ -71,4 +71,20 @@ std::vector<ArmorBlock> armorBlocks(const std::vector<unsigned char>& bytes) {
     return blocks;
 }
 
+size_t linesBeforeSignedText(const std::vector<unsigned char>& bytes) {
+    const std::vector<ArmorBlock> blocks = armorBlocks(bytes);
+    if (blocks.empty() || blocks.front().kind != Armor::SignedMessage) return 0;
+    size_t lines = 0;
+    for (size_t at = 0; at < blocks.front().begin; at = nextLine(bytes, at)) ++lines;
+    // The BEGIN line, then header lines up to the first blank one (CR aside).
+    for (size_t at = blocks.front().begin; at < bytes.size();) {
+        const size_t next = nextLine(bytes, at);
+        ++lines;
+        const size_t length = next - at;
+        if (at > blocks.front().begin && (length == 1 || (length == 2 && bytes[at] == '\r'))) break;
+        at = next;
+    }
+    return lines;
+}
+
 }  // namespace OpenPgp

@@ -36,4 +36,11 @@ struct ArmorBlock {
 // one block to the text's end: its signature's armor is inside it.
 std::vector<ArmorBlock> armorBlocks(const std::vector<unsigned char>& bytes);
 
+// How many lines of a cleartext-signed message come before its signed
+// text: anything before its BEGIN line, that line, its "Hash:" headers and
+// the blank line that ends them. The signed text keeps one line for each of
+// the message's, so a line of it is that many lines further in the file.
+// 0 when the bytes are no such message.
+size_t linesBeforeSignedText(const std::vector<unsigned char>& bytes);
+
 }  // namespace OpenPgp

@@ -8,9 +8,6 @@ namespace Exchange {
 namespace {
 
 const unsigned char kMagic[4] = {'Q', 'V', 'P', '1'};
-// Far above what the engine sends (a key file of 1 MiB, a checksum list of
-// 16 MiB): a head that claims more is garbage, and nothing is allocated for it.
-constexpr uint32_t kLongestFile = 64 * 1048576;
 
 void putNumber(std::vector<unsigned char>& out, uint32_t value) {
     unsigned char head[kFrameHeadBytes];
@@ -33,6 +30,7 @@ void eachField(Fields& fields, AnAnswer& answer) {
     fields.text(answer.result.hash);
     fields.flag(answer.readWhole);
     fields.choice(answer.read, Read::Other);
+    fields.text(answer.signedText);
 }
 
 class FieldWriter {
@@ -157,7 +155,7 @@ bool readRequest(ByteSource& in, Request& request) {
     unsigned char start[sizeof kMagic + 1];
     if (!in.read(start, sizeof start) || std::memcmp(start, kMagic, sizeof kMagic) != 0) return false;
     const unsigned char ask = start[sizeof kMagic];
-    if (ask != static_cast<unsigned char>(Ask::Verify) && ask != static_cast<unsigned char>(Ask::ReadSignature)) {
+    if (ask < static_cast<unsigned char>(Ask::Verify) || ask > static_cast<unsigned char>(Ask::ClearSigned)) {
         return false;
     }
     request.ask = static_cast<Ask>(ask);

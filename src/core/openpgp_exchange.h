@@ -7,7 +7,8 @@
 // signature file), then for a check the data in frames, each a length and
 // that many bytes, a frame of length 0 at the data's end. The helper answers
 // with one byte: kWantsData when the library first asks for the data, then,
-// or instead, kAnswers and the answer.
+// or instead, kAnswers and the answer. A cleartext-signed message carries its
+// own data: the helper answers it without asking for any.
 
 #include "openpgp.h"
 
@@ -22,6 +23,7 @@ namespace Exchange {
 enum class Ask : uint8_t {
     Verify = 1,         // the signatures over the data that follows, with the keys
     ReadSignature = 2,  // whether the signature file reads whole, without keys or data
+    ClearSigned = 3,    // the cleartext-signed message in the signature file, with the keys (none: its text only)
 };
 
 struct Request {
@@ -31,9 +33,13 @@ struct Request {
 };
 
 struct Answer {
-    Result result;           // for Verify
+    Result result;           // for Verify and ClearSigned
     bool readWhole = false;  // for Verify: the library took the data to its end
     Read read = Read::Other; // for ReadSignature
+    // For ClearSigned: the text its signatures are over, as the library read
+    // it from the message (dash escapes undone, trailing blanks dropped);
+    // empty unless the message was read whole, signatures and all.
+    std::string signedText;
 };
 
 constexpr unsigned char kWantsData = 'D';
@@ -41,6 +47,10 @@ constexpr unsigned char kAnswers = 'A';
 // A frame's length takes this many bytes; the longest frame the helper takes.
 constexpr size_t kFrameHeadBytes = 4;
 constexpr uint32_t kLongestFrame = 4 * 1048576;
+// Far above what the engine sends (a key file of 1 MiB, a checksum list of
+// 16 MiB) and what the helper answers (that list's signed text): a file or
+// an answer that claims more is garbage, and nothing is allocated for it.
+constexpr uint32_t kLongestFile = 64 * 1048576;
 
 // Where the helper reads from and writes to.
 class ByteSource {

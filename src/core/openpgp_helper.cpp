@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "executable_path.h"
+#include "shown_text.h"
 #include "verifier_seam.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ namespace {
 
 // The window's turn comes about this often while the helper is waited for.
 constexpr int kTurnMilliseconds = 66;
-// Far above any real answer (a few fingerprints and user IDs).
-constexpr uint32_t kLongestAnswer = 1048576;
 
 #ifdef _WIN32
 const char kHelperName[] = "quorvanta-openpgp.exe";
@@ -90,7 +89,7 @@ Step Helper::listen(const Turn& turn) {
     step = readExactly(head, sizeof head, turn);
     if (step != Step::Answered) return step;
     const uint32_t length = Exchange::readFrameHead(head);
-    if (length > kLongestAnswer) return fail();
+    if (length > Exchange::kLongestFile) return fail();
     std::vector<unsigned char> fields(length);
     step = readExactly(fields.data(), fields.size(), turn);
     if (step != Step::Answered) return step;
@@ -127,33 +126,80 @@ Step Helper::finish(const Turn& turn) {
     return after == Step::WantsData ? fail() : after;
 }
 
+Helper::Step check(const Exchange::Request& request, const Feed& feed, const Helper::Turn& checking,
+                   const Helper::Turn& turn, Exchange::Answer& answer) {
+    Helper helper;
+    Step step = helper.begin(request, checking);
+    if (step == Step::WantsData) {
+        // A request that carries its own data has none to send: asking for
+        // some is garbage (the helper ends with its owner).
+        if (!feed) return Step::Failed;
+        const bool whole = feed([&helper, &step, &turn](const unsigned char* bytes, size_t length) {
+            step = helper.send(bytes, length, turn);
+            return step == Step::WantsData;
+        });
+        if (whole && step == Step::WantsData) step = helper.finish(checking);
+    }
+    if (step == Step::Answered) answer = helper.answer();
+    return step;
+}
+
 Helper::Step checkInMemory(const std::vector<unsigned char>& keyFile,
                            const std::vector<unsigned char>& signatureFile,
                            const std::vector<unsigned char>& data, const Helper::Turn& turn,
                            Exchange::Answer& answer) {
-    Helper helper;
-    Step step = helper.begin({Exchange::Ask::Verify, keyFile, signatureFile}, turn);
-    for (size_t at = 0; step == Step::WantsData && at < data.size();) {
-        const size_t piece = std::min<size_t>(data.size() - at, Exchange::kLongestFrame);
-        step = helper.send(data.data() + at, piece, turn);
-        at += piece;
-    }
-    if (step == Step::WantsData) step = helper.finish(turn);
-    if (step == Step::Answered) answer = helper.answer();
-    return step;
+    const Feed whole = [&data](const Send& send) {
+        for (size_t at = 0; at < data.size();) {
+            const size_t piece = std::min<size_t>(data.size() - at, Exchange::kLongestFrame);
+            if (!send(data.data() + at, piece)) return false;
+            at += piece;
+        }
+        return true;
+    };
+    return check({Exchange::Ask::Verify, keyFile, signatureFile}, whole, turn, turn, answer);
+}
+
+Helper::Step checkClearSigned(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& message,
+                              const Helper::Turn& turn, Exchange::Answer& answer) {
+    return check({Exchange::Ask::ClearSigned, keyFile, message}, nullptr, turn, turn, answer);
 }
 
 Helper::Step readSignature(const std::vector<unsigned char>& bytes, const Helper::Turn& turn, Read& read) {
     read = Read::Other;
     if (!looksLikeSignature(bytes)) return Step::Answered;
-    Helper helper;
-    Exchange::Request request;
-    request.ask = Exchange::Ask::ReadSignature;
-    request.signatureFile = bytes;
-    Step step = helper.begin(request, turn);
-    if (step == Step::WantsData) return Step::Failed;  // there is no data: garbage
-    if (step == Step::Answered) read = helper.answer().read;
+    Exchange::Answer answer;
+    const Step step = check({Exchange::Ask::ReadSignature, {}, bytes}, nullptr, turn, turn, answer);
+    if (step == Step::Answered) read = answer.read;
     return step;
+}
+
+bool judgedWithoutData(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::KeyUnusable:
+        case Outcome::TooManySignatures:
+        case Outcome::TooManyKeys:
+        case Outcome::TooManyUserIds:
+        case Outcome::Damaged:
+        case Outcome::InlineSigned:
+        case Outcome::AnotherKey:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string signerLines(const Result& result) {
+    constexpr size_t kShown = 5;
+    std::string lines;
+    for (size_t i = 0; i < result.signers.size() && i < kShown; ++i) {
+        const Signer& signer = result.signers[i];
+        if (i > 0) lines += '\n';
+        lines += signer.fingerprint.empty() ? "Key ID " + signer.keyId : "Key fingerprint " + signer.fingerprint;
+        if (!signer.userId.empty()) lines += ", user ID: " + ShownText::fromFile(signer.userId);
+        if (!signer.subkeyFingerprint.empty()) lines += "\n  signed by subkey " + signer.subkeyFingerprint;
+    }
+    if (result.signers.size() > kShown) lines += "\nand " + std::to_string(result.signers.size() - kShown) + " more";
+    return lines;
 }
 
 }  // namespace OpenPgp

@@ -52,15 +52,44 @@ private:
     Exchange::Answer answer_;
 };
 
-// A whole check of data held in memory, through the same helper and the
-// same turns: for files read whole by their caller.
+// The data of a check, handed to send piece by piece on the caller's thread
+// (each piece at most Exchange::kLongestFrame bytes); a send that answers
+// false takes no more. True when every piece was handed over.
+using Send = std::function<bool(const unsigned char* bytes, size_t length)>;
+using Feed = std::function<bool(const Send& send)>;
+
+// A whole check: the request, the data as feed hands it over, the answer.
+// checking is the turn while the helper works on keys and signatures, turn
+// the one between pieces of the data. Answered puts the answer in answer;
+// WantsData means the feed stopped short, and the helper was killed.
+Helper::Step check(const Exchange::Request& request, const Feed& feed, const Helper::Turn& checking,
+                   const Helper::Turn& turn, Exchange::Answer& answer);
+
+// The same for data held in memory: for files read whole by their caller.
 Helper::Step checkInMemory(const std::vector<unsigned char>& keyFile,
                            const std::vector<unsigned char>& signatureFile,
                            const std::vector<unsigned char>& data, const Helper::Turn& turn,
                            Exchange::Answer& answer);
 
+// A cleartext-signed message checked with the key file, which carries its
+// own data; an empty key file asks for its signed text alone.
+Helper::Step checkClearSigned(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& message,
+                              const Helper::Turn& turn, Exchange::Answer& answer);
+
 // Whether bytes are OpenPGP signatures the library reads whole. Other
 // without asking the helper when their first bytes already say so.
 Helper::Step readSignature(const std::vector<unsigned char>& bytes, const Helper::Turn& turn, Read& read);
+
+// Outcomes the helper reaches before it takes the data, or without it (the
+// key file, the signature file, a signature by a key not in the key file):
+// none of them is about the data.
+bool judgedWithoutData(Outcome outcome);
+
+// The signer lines of an outcome, as publishers print keys: for each key
+// that made a signature, the primary key's fingerprint and the user ID its
+// owner bound to it, then on a line of its own (one line would not fit the
+// window) the fingerprint of the subkey that signed; five signers at most,
+// then how many more. Text from the key file is shown through ShownText.
+std::string signerLines(const Result& result);
 
 }  // namespace OpenPgp

@@ -3,6 +3,7 @@
 // its owner on every path out of the scope that made it.
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -24,3 +25,13 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using Bio = std::unique_ptr<BIO, BioFree>;
 using CFile = std::unique_ptr<FILE, FileClose>;
+
+// OpenSSL's error queue, emptied when its owner ends. Declared first in each
+// of the engine's public operations so that it runs last, after every
+// OpenSSL object of the call has been freed: the caller never inherits errors.
+struct ErrorQueueCleaner {
+    ErrorQueueCleaner() = default;
+    ErrorQueueCleaner(const ErrorQueueCleaner&) = delete;
+    ErrorQueueCleaner& operator=(const ErrorQueueCleaner&) = delete;
+    ~ErrorQueueCleaner() { ERR_clear_error(); }
+};

@@ -3,6 +3,7 @@
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 // A piece starts on a page boundary: the kernel copies from the page cache
@@ -99,4 +100,64 @@ bool PieceRelay::take(const unsigned char*& data, size_t& length) {
 bool PieceRelay::reachedEnd() {
     std::lock_guard<std::mutex> lock(mutex_);
     return closed_ && atEnd_ && handed_ == 0;
+}
+
+namespace {
+
+// Reads the file into the relay's pieces, in order, once the work asks for
+// the first; the end of the file closes the relay at its end.
+StreamOutcome readPieces(PieceRelay& relay, platform::InputFile& file, uint64_t limit, PieceWatch& watch) {
+    if (!relay.wanted()) return StreamOutcome::Refused;
+    if (!watch.start()) return StreamOutcome::Cancelled;
+    uint64_t total = 0;
+    for (;;) {
+        unsigned char* piece = relay.freePiece();
+        if (piece == nullptr) return StreamOutcome::Refused;
+        const long long n = file.readPiece(piece, PieceRelay::kPieceSize, watch.readWait());
+        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
+        if (n < 0) return StreamOutcome::ReadError;
+        total += static_cast<uint64_t>(n);
+        if (total > limit) return StreamOutcome::TooLong;
+        if (n > 0) relay.hand(static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < PieceRelay::kPieceSize) {
+            relay.close(true);
+            return StreamOutcome::Done;
+        }
+        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
+    }
+}
+
+}  // namespace
+
+StreamOutcome relayFile(platform::InputFile& file, uint64_t limit, PieceWatch& watch, const PieceUse& use) {
+    bool allTaken = false;  // the work's, read once finish() has waited for it
+    PieceRelay relay([&use, &allTaken](PieceRelay& self) {
+        const unsigned char* piece = nullptr;
+        size_t length = 0;
+        while (self.take(piece, length)) {
+            if (!use(piece, length)) return;
+        }
+        allTaken = self.reachedEnd();
+    });
+    if (!relay.started()) return StreamOutcome::ReadError;
+    const StreamOutcome read = readPieces(relay, file, limit, watch);
+    relay.finish();
+    if (read == StreamOutcome::Done && !allTaken) return StreamOutcome::Refused;
+    return read;
+}
+
+StreamOutcome readInPieces(platform::InputFile& file, uint64_t limit, PieceWatch& watch, const PieceUse& use) {
+    if (!watch.start()) return StreamOutcome::Cancelled;
+    std::vector<unsigned char> piece(PieceRelay::kPieceSize);
+    uint64_t total = 0;
+    for (;;) {
+        const long long n = file.readPiece(piece.data(), piece.size(), watch.readWait());
+        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
+        if (n < 0) return StreamOutcome::ReadError;
+        total += static_cast<uint64_t>(n);
+        if (total > limit) return StreamOutcome::TooLong;
+        if (n > 0 && !use(piece.data(), static_cast<size_t>(n))) return StreamOutcome::Refused;
+        if (static_cast<size_t>(n) < piece.size()) return StreamOutcome::Done;
+        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
+    }
 }

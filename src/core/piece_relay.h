@@ -7,10 +7,13 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "file_map.h"
 
 class PieceRelay {
 public:
@@ -72,3 +75,33 @@ private:
     bool workEnded_ = false;
     std::thread thread_;  // last: started once everything above is in place
 };
+
+// Who watches a file's reading: a turn before its first piece and after
+// each, and the wait its reads are given (nullptr: reads wait undisturbed).
+// A turn that answers false stops the reading.
+class PieceWatch : public platform::ReadWait {
+public:
+    virtual platform::ReadWait* readWait() = 0;
+    virtual bool start() = 0;
+    virtual bool advance(uint64_t bytes) = 0;
+
+protected:
+    ~PieceWatch() = default;
+};
+
+// How a file's reading in pieces ended. The end of the file gives Done; a
+// read error, or more than the limit's bytes (a file that grew after it was
+// measured), end it as a failure, and a stop through the watch as
+// Cancelled. Refused: the work took no more.
+enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
+using PieceUse = std::function<bool(const unsigned char* piece, size_t length)>;
+
+// The whole file, from its current position, through use on a relay's
+// second thread while the next piece is read on this one, once the work
+// first asks; Refused when use refused a piece. A relay that could not start
+// is a file that could not be read.
+StreamOutcome relayFile(platform::InputFile& file, uint64_t limit, PieceWatch& watch, const PieceUse& use);
+
+// The same on this thread: each piece is handed to use as it is read, for
+// work that must answer to this thread's turns (a helper program's pipe).
+StreamOutcome readInPieces(platform::InputFile& file, uint64_t limit, PieceWatch& watch, const PieceUse& use);

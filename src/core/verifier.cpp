@@ -9,16 +9,18 @@
 #include "hash_text.h"
 #include "minisign.h"
 #include "openpgp.h"
+#include "openpgp_armor.h"
 #include "openpgp_helper.h"
 #include "owned.h"
+#include "pem_key.h"
 #include "piece_relay.h"
-#include "shown_text.h"
+#include "signature_kinds.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -55,6 +57,9 @@ const char* const kKeyRevoked = "Signed by a revoked key: its owner has withdraw
 const char* const kSignatureExpired = "Signature has expired: its signer set a date after which it does not hold.";
 const char* const kListReadFailed = "Failed to read checksum list.";
 const char* const kListTooLarge = "Checksum list too large: over 16 MiB.";
+const char* const kListSignatureInvalid = "Checksum list signature invalid. The list may have been tampered with.";
+const char* const kListCarriesSignature = "Checksum list carries its own signature.";
+const char* const kListSameFile = "Checksum list and signature are the same file.";
 const char* const kKeyCannotSign = "Signed by a key that is not for signing: its owner marked it for other uses.";
 const char* const kSignatureFromFuture = "Signature is dated in the future: it does not hold before that date.";
 // For every kind of key: a secret key where the public one belongs.
@@ -100,7 +105,14 @@ const char* const kKeyCannotSignNext =
 const char* const kSignatureFromFutureNext =
     "Check the computer's clock; if it is right, the signature was dated wrongly: ask the publisher for a new one.";
 const char* const kClearSignedNext =
-    "It carries its own signed text: check it as the file to check, or as a checksum list on the Hash tab.";
+    "It carries its own signature: choose it as the file to check with no signature file, or as a checksum list "
+    "on the Hash tab.";
+const char* const kListSignatureInvalidNext =
+    "No digest was compared: the list is not the one its signer signed. Download the list and its signature again.";
+const char* const kListCarriesSignatureNext =
+    "It is cleartext-signed: leave the list's signature field empty, and the key checks the signature inside it.";
+const char* const kListSameFileNext =
+    "Choose the list's signature as the signature: the list's name with .gpg, .asc, .sig, .sign or .minisig.";
 const char* const kInlineSignedNext =
     "It holds the signed data itself, not a signature beside it: ask for the detached signature (.asc, .sig).";
 const char* const kCheckerFailed = "The OpenPGP checker quorvanta-openpgp could not run or gave no answer.";
@@ -115,6 +127,13 @@ std::string signedByAnotherKey(const std::string& key) {
     return "Signed by another key (" + key + "). Choose that signer's public key.";
 }
 // The hash the library refused, as it names it ("SHA1").
+// Under a red verdict: the key the signature was checked against. A
+// signature that does not hold shows nothing of who made it, so the line
+// says what was tried, never who signed.
+std::string checkedAgainst(std::string keyLines) {
+    if (!keyLines.empty()) keyLines[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(keyLines[0])));
+    return "Checked against " + keyLines;
+}
 std::string hashRefused(const std::string& hash) {
     return "Signed with " + hash + ", a hash no longer accepted as safe.";
 }
@@ -143,20 +162,11 @@ VerificationOutput openForWriting() {
 VerificationOutput verifyError() { return {VerificationStatus::CryptoError, kVerifyError, kVerifyErrorNext}; }
 VerificationOutput kindsDiffer() { return {VerificationStatus::KindsDiffer, kKindsDiffer, kKindsDifferNext}; }
 
-// A path for the line under a sentence: as the person gave it, without the
-// whitespace around it.
-std::string shownPath(const std::string& path) {
-    const char* const kWhitespace = " \t\r\n\v\f";
-    const size_t first = path.find_first_not_of(kWhitespace);
-    if (first == std::string::npos) return "";
-    return path.substr(first, path.find_last_not_of(kWhitespace) - first + 1);
-}
-
 // A file that could not be read: the sentence of its role, and under it the
 // file as named and why.
 VerificationOutput unreadable(VerificationStatus status, const char* sentence, const std::string& path,
                               const std::string& why) {
-    return {status, sentence, shownPath(path) + ": " + why};
+    return {status, sentence, FileUtils::asGiven(path) + ": " + why};
 }
 VerificationOutput dataUnreadable(const std::string& path, const std::string& why) {
     return unreadable(VerificationStatus::FileError, kReadFailed, path, why);
@@ -169,7 +179,7 @@ std::string overDigestLimit() {
 }
 VerificationOutput tooLargeToSign(const std::string& path) {
     return {VerificationStatus::FileError, kTooLarge,
-            shownPath(path) + ": Larger than the " + FileUtils::sizeText(kSignedDataLimit) +
+            FileUtils::asGiven(path) + ": Larger than the " + FileUtils::sizeText(kSignedDataLimit) +
                 " that signatures are checked over"};
 }
 const char* const kMoreThanItsSize = "It holds more bytes than its size says";
@@ -187,6 +197,18 @@ std::string listContradicts(const std::string& list, const ChecksumList::Match& 
 std::string lineOfList(const std::string& list, uint64_t number) {
     return "Line " + std::to_string(number) + " of " + list;
 }
+// Under a verdict from a list whose signature nobody asked to check.
+std::string listNotChecked(const std::string& list) {
+    return "The signature of " + list + " was not checked: no public key was named for it.";
+}
+// A key named for a list without its signature: the file beside the list
+// that may be it, if there is one.
+std::string noListSignature(const std::string& listPath) {
+    const std::string list = fileNameOfPath(FileUtils::asGiven(listPath));
+    const std::string beside = fileNameOfPath(ChecksumList::signatureBeside(FileUtils::resolveTypedPath(listPath)));
+    return "No signature file named for " + list +
+           (beside.empty() ? ": choose the one that came with it." : ": " + beside + " lies beside it, choose it.");
+}
 
 Verifier::TestSeam::Hook gTestHook = nullptr;
 // What the reading loop holds a file to: the program's limits, lowered only
@@ -198,29 +220,20 @@ void reachTestPoint(Verifier::TestSeam::Point point, const std::string& path) {
     if (gTestHook != nullptr) gTestHook(point, path);
 }
 
-// Declared first in each public operation so that it runs last, after every
-// OpenSSL object of the call has been freed: the caller never inherits errors.
-struct ErrorQueueCleaner {
-    ErrorQueueCleaner() = default;
-    ErrorQueueCleaner(const ErrorQueueCleaner&) = delete;
-    ErrorQueueCleaner& operator=(const ErrorQueueCleaner&) = delete;
-    ~ErrorQueueCleaner() { ERR_clear_error(); }
-};
-
 // The caller's progress, told about the reading of the data file and asked
 // whether to go on: between pieces, and while a read waits. Without a caller
 // nothing is asked, and reads are left to wait undisturbed.
-class Watch : public platform::ReadWait {
+class Watch : public PieceWatch {
 public:
     Watch(Verifier::Progress* progress, uint64_t total) : progress_(progress), total_(total) {}
 
     // What readPiece is given: nothing when nobody is watching.
-    platform::ReadWait* readWait() { return progress_ != nullptr ? this : nullptr; }
+    platform::ReadWait* readWait() override { return progress_ != nullptr ? this : nullptr; }
 
     // The first turn, before any byte is read.
-    bool start() { return stillWanted(); }
+    bool start() override { return stillWanted(); }
     // After each piece read.
-    bool advance(uint64_t bytes) {
+    bool advance(uint64_t bytes) override {
         done_ += bytes;
         return stillWanted();
     }
@@ -258,88 +271,10 @@ Opened openWatched(platform::InputFile& file, const std::string& path, Verifier:
     return watch.stopped() ? Opened::Cancelled : Opened::Failed;
 }
 
-enum class StreamOutcome { Done, ReadError, Refused, TooLong, Cancelled };
-
-// Reads the file into the relay's pieces, in order, once the work asks for
-// the first. The end of the file closes the relay at its end and gives Done;
-// a read error, or more than limit bytes (a file that grew after it was
-// measured), end the reading as a failure, and a stop asked for through
-// watch as Cancelled. Refused: the work ended, and takes no more.
-StreamOutcome readPieces(PieceRelay& relay, platform::InputFile& file, uint64_t limit, Watch& watch) {
-    if (!relay.wanted()) return StreamOutcome::Refused;
-    if (!watch.start()) return StreamOutcome::Cancelled;
-    uint64_t total = 0;
-    for (;;) {
-        unsigned char* piece = relay.freePiece();
-        if (piece == nullptr) return StreamOutcome::Refused;
-        const long long n = file.readPiece(piece, PieceRelay::kPieceSize, watch.readWait());
-        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
-        if (n < 0) return StreamOutcome::ReadError;
-        total += static_cast<uint64_t>(n);
-        if (total > limit) return StreamOutcome::TooLong;
-        if (n > 0) relay.hand(static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < PieceRelay::kPieceSize) {
-            relay.close(true);
-            return StreamOutcome::Done;
-        }
-        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
-    }
-}
-
-// Feeds the whole file to update(), on the relay's second thread while the
-// next piece is read on this one. Refused when update() refused a piece; a
-// relay that could not start is a file that could not be read.
-template <typename Update>
-StreamOutcome streamFile(platform::InputFile& file, uint64_t limit, Watch& watch, Update update) {
-    bool allTaken = false;  // the work's, read once finish() has waited for it
-    PieceRelay relay([&update, &allTaken](PieceRelay& self) {
-        const unsigned char* piece = nullptr;
-        size_t length = 0;
-        while (self.take(piece, length)) {
-            if (!update(piece, length)) return;
-        }
-        allTaken = self.reachedEnd();
-    });
-    if (!relay.started()) return StreamOutcome::ReadError;
-    const StreamOutcome read = readPieces(relay, file, limit, watch);
-    relay.finish();
-    if (read == StreamOutcome::Done && !allTaken) return StreamOutcome::Refused;
-    return read;
-}
-
-std::string toHex(const unsigned char* bytes, size_t length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text(length * 2, '\0');
-    for (size_t i = 0; i < length; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0f];
-    }
-    return text;
-}
-
 VerificationOutput verdict(int result) {
     if (result == 1) return {VerificationStatus::Success, kSignatureValid};
     if (result == 0) return {VerificationStatus::SignatureInvalid, kSignatureInvalid};
     return verifyError();
-}
-
-// OpenSSL 3.0 crashes in EVP_DigestVerifyFinal when these keys are streamed;
-// they are defined over the whole message and only verify in one call.
-bool verifiesInOneShot(const EVP_PKEY* key) {
-    return EVP_PKEY_is_a(key, "ED25519") == 1 || EVP_PKEY_is_a(key, "ED448") == 1;
-}
-
-struct OneShotCall {
-    EVP_MD_CTX* ctx;
-    const unsigned char* signature;
-    size_t signatureLength;
-    const unsigned char* data;
-    size_t dataLength;
-};
-
-int runOneShot(void* context) {
-    const auto* call = static_cast<const OneShotCall*>(context);
-    return EVP_DigestVerify(call->ctx, call->signature, call->signatureLength, call->data, call->dataLength);
 }
 
 // The file's state before its first byte was read, and now that its last was:
@@ -371,7 +306,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
                                  const platform::FileState& before, const std::vector<unsigned char>& signature,
                                  const std::string& path, Watch& watch) {
     static const unsigned char kNoBytes = 0;
-    OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
+    Pem::OneShotCall call{ctx, signature.data(), signature.size(), &kNoBytes, 0};
     if (size <= kInMemoryLimit) {
         std::vector<unsigned char> bytes;
         if (!watch.start()) return cancelled();
@@ -385,7 +320,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
         if (!watch.advance(bytes.size()) || !watch.verifying()) return cancelled();
         if (!bytes.empty()) call.data = bytes.data();
         call.dataLength = bytes.size();
-        return verdict(runOneShot(&call));
+        return verdict(Pem::runOneShot(&call));
     }
 
     // Someone is watching: the file is first read through once, in pieces,
@@ -393,7 +328,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     // is shown and a stop is heard. OpenSSL's one call then reads the mapping
     // from the page cache.
     if (watch.readWait() != nullptr) {
-        switch (streamFile(file, size, watch, [](const unsigned char*, size_t) { return true; })) {
+        switch (relayFile(file, size, watch, [](const unsigned char*, size_t) { return true; })) {
             case StreamOutcome::Done:
                 break;
             case StreamOutcome::Cancelled:
@@ -413,7 +348,7 @@ VerificationOutput verifyOneShot(EVP_MD_CTX* ctx, platform::InputFile& file, uin
     call.data = view.data();
     call.dataLength = view.length();
     int result = -1;
-    switch (platform::runGuarded(view.data(), view.length(), runOneShot, &call, &result)) {
+    switch (platform::runGuarded(view.data(), view.length(), Pem::runOneShot, &call, &result)) {
         case platform::GuardOutcome::Completed:
             break;
         // A fault in the view, or no guard to catch one: the view was not read
@@ -451,7 +386,7 @@ HashRead readThrough(platform::InputFile& file, uint64_t limit, Verifier::Progre
     uint64_t size = 0;
     if (start != Start::Ready || !file.size(size)) return HashRead::Failed;  // the file's failure says why
     Watch watch(progress, size);
-    switch (streamFile(file, limit, watch, update)) {
+    switch (relayFile(file, limit, watch, update)) {
         case StreamOutcome::Done:
             break;
         case StreamOutcome::Cancelled:
@@ -463,19 +398,6 @@ HashRead readThrough(platform::InputFile& file, uint64_t limit, Verifier::Progre
             return HashRead::Failed;
     }
     return changedSince(file, before) ? HashRead::Changed : HashRead::Done;
-}
-
-// The open file's digest through md into value, as readThrough reads it.
-HashRead digestFile(platform::InputFile& file, const EVP_MD* md, uint64_t limit, Verifier::Progress* progress,
-                    const std::string& path, unsigned char* value, unsigned int& length) {
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return HashRead::Failed;
-    EVP_MD_CTX* c = ctx.get();
-    const HashRead read = readThrough(file, limit, progress, path, [c](const unsigned char* piece, size_t length) {
-        return EVP_DigestUpdate(c, piece, length) == 1;
-    });
-    if (read != HashRead::Done) return read;
-    return EVP_DigestFinal_ex(c, value, &length) == 1 ? HashRead::Done : HashRead::Failed;
 }
 
 // The file's digest as lowercase hexadecimal text into digest; a failure
@@ -503,14 +425,16 @@ HashRead hashFile(const std::string& path, const std::string& digestName, Verifi
         why = overDigestLimit();
         return HashRead::Failed;
     }
-    const EVP_MD* md = EVP_get_digestbyname(digestName.c_str());
-    if (md == nullptr) {
+    DigestStream stream(digestName);
+    if (!stream.ok()) {
         why = "No digest is named " + digestName;
         return HashRead::Failed;
     }
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const HashRead read = digestFile(file, md, gHashReadLimit, progress, path, value, length);
+    HashRead read = readThrough(file, gHashReadLimit, progress, path, [&stream](const unsigned char* piece,
+                                                                             size_t length) {
+        return stream.update(piece, length);
+    });
+    if (read == HashRead::Done && (digest = stream.finish()).empty()) read = HashRead::Failed;
     // A file that grew past the limit is one that cannot be read.
     if (read == HashRead::TooLong) {
         why = kGrewWhileRead;
@@ -519,7 +443,6 @@ HashRead hashFile(const std::string& path, const std::string& digestName, Verifi
     if (read == HashRead::Failed) {
         why = file.failure().fault != platform::FileFault::None ? faultOf(file) : "Its digest could not be computed";
     }
-    if (read == HashRead::Done) digest = toHex(value, length);
     return read;
 }
 
@@ -542,17 +465,40 @@ VerificationOutput digestNotHad(HashRead read, const std::string& path, const st
     return dataUnreadable(path, why);
 }
 
-// Checks signature over the open file's bytes with key, the part of a check
-// that every kind of key whose signature is over the bytes themselves shares.
-VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const std::vector<unsigned char>& signature,
-                              const std::string& path, Verifier::Progress* progress) {
+// The bytes a signature is checked over: the data file, opened once and
+// read in pieces while the caller's progress watches, or bytes the engine
+// holds already, read whole (a checksum list, whose signature must be over
+// exactly the bytes its line is then found in). Each check takes either
+// through the same path; path names the data in sentences.
+struct SignedData {
+    platform::InputFile* file;               // read in pieces, or
+    const std::vector<unsigned char>* held;  // read whole
+    platform::InputFile* origin;             // the open file the data is, or came from
+    std::string path;
+    Verifier::Progress* progress;
+
+    const unsigned char* bytes() const {
+        static const unsigned char kNoBytes = 0;
+        return held->empty() ? &kNoBytes : held->data();
+    }
+};
+
+// Checks signature over the data's bytes with key, the part of a check that
+// every kind of key whose signature is over the bytes themselves shares.
+VerificationOutput checkBytes(SignedData& data, EVP_PKEY* key, const std::vector<unsigned char>& signature) {
     // A key that cannot verify at all (X25519, for one) fails here; that is
     // no verdict against the file.
     MdCtx ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1) {
         return verifyError();
     }
+    if (data.held != nullptr) {
+        return verdict(
+            EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), data.bytes(), data.held->size()));
+    }
 
+    platform::InputFile& file = *data.file;
+    const std::string& path = data.path;
     reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
     platform::FileState before;
     const Start start = startReading(file, before);
@@ -563,12 +509,12 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
     if (!file.size(size)) return dataUnreadable(path, faultOf(file));
     if (size > kSignedDataLimit) return tooLargeToSign(path);
 
-    Watch watch(progress, size);
-    if (verifiesInOneShot(key)) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
+    Watch watch(data.progress, size);
+    if (Pem::verifiesInOneShot(key)) return verifyOneShot(ctx.get(), file, size, before, signature, path, watch);
 
     EVP_MD_CTX* c = ctx.get();
     const StreamOutcome streamed =
-        streamFile(file, gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
+        relayFile(file, gSignedReadLimit, watch, [c](const unsigned char* piece, size_t length) {
             return EVP_DigestVerifyUpdate(c, piece, length) == 1;
         });
     switch (streamed) {
@@ -589,12 +535,11 @@ VerificationOutput checkBytes(platform::InputFile& file, EVP_PKEY* key, const st
 }
 
 // A minisign or signify signature with a key of theirs. Valid only when the
-// key numbers agree, the signature holds over the file (or over its
+// key numbers agree, the signature holds over the data (or over its
 // BLAKE2b-512, for minisign's prehashed form), and the trusted comment is the
 // one its signer signed: a comment changed since is as bad as changed data.
-VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::PublicKey& publicKey,
-                                 const Minisign::Signature& signature, const std::string& path,
-                                 Verifier::Progress* progress) {
+VerificationOutput checkMinisign(SignedData& data, const Minisign::PublicKey& publicKey,
+                                 const Minisign::Signature& signature) {
     // Most likely the person chose another signer's key: no verdict, and the
     // signature's own key number to look for.
     if (publicKey.keyNumber != signature.keyNumber) {
@@ -607,59 +552,33 @@ VerificationOutput checkMinisign(platform::InputFile& file, const Minisign::Publ
     VerificationOutput out = verifyError();
     if (signature.over == Minisign::Signed::Bytes) {
         const std::vector<unsigned char> bytes(signature.signature.begin(), signature.signature.end());
-        out = checkBytes(file, key.get(), bytes, path, progress);
+        out = checkBytes(data, key.get(), bytes);
     } else {
         // minisign's own BLAKE2b (libsodium's), well ahead of OpenSSL's.
         Blake2b::Stream blake2b;
         if (!blake2b.ok()) return out;
-        const HashRead read = readThrough(file, gSignedReadLimit, progress, path,
-                                          [&blake2b](const unsigned char* piece, size_t length) {
-                                              blake2b.update(piece, length);
-                                              return true;
-                                          });
-        if (read != HashRead::Done) {
-            if (read == HashRead::TooLong) return tooLargeToSign(path);
-            return digestNotHad(read, path, faultOf(file));
+        const auto update = [&blake2b](const unsigned char* piece, size_t length) {
+            blake2b.update(piece, length);
+            return true;
+        };
+        if (data.held != nullptr) {
+            update(data.bytes(), data.held->size());
+        } else {
+            const HashRead read = readThrough(*data.file, gSignedReadLimit, data.progress, data.path, update);
+            if (read == HashRead::TooLong) return tooLargeToSign(data.path);
+            if (read != HashRead::Done) return digestNotHad(read, data.path, faultOf(*data.file));
         }
         const Blake2b::Digest hash = blake2b.finish();
-        MdCtx ctx(EVP_MD_CTX_new());
-        if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return out;
-        out = verdict(EVP_DigestVerify(ctx.get(), signature.signature.data(), signature.signature.size(), hash.data(),
-                                       hash.size()));
+        out = verdict(Minisign::holdsOverHash(signature, key.get(), hash.data(), hash.size()));
     }
     if (out.status == VerificationStatus::Success && !Minisign::trustedCommentHolds(signature, key.get())) {
         out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
     }
-    // The signer line: the key itself (its number alone could be copied
-    // beside any key), and what its owner wrote, which only a valid
-    // signature vouches for.
-    if (out.status == VerificationStatus::Success || out.status == VerificationStatus::SignatureInvalid) {
-        out.detail = "Public key " + Minisign::publicKeyLine(publicKey) + ", key number " +
-                     Minisign::keyNumberText(signature.keyNumber);
-        if (out.status == VerificationStatus::Success && signature.hasTrustedComment) {
-            out.detail += ", trusted comment: " + ShownText::fromFile(signature.trustedComment);
-        }
+    if (out.status == VerificationStatus::Success) out.detail = Minisign::signerLine(publicKey, signature, true);
+    if (out.status == VerificationStatus::SignatureInvalid) {
+        out.detail = checkedAgainst(Minisign::signerLine(publicKey, signature, false));
     }
     return out;
-}
-
-// The signer lines for an OpenPGP verdict: for each key that made a
-// signature, the primary key's fingerprint, which publishers print, and the
-// user ID its owner bound to it, then on a line of its own (one line would
-// not fit the window) the fingerprint of the subkey that signed; five
-// signers at most, then how many more.
-std::string openPgpSigners(const OpenPgp::Result& result) {
-    constexpr size_t kShown = 5;
-    std::string lines;
-    for (size_t i = 0; i < result.signers.size() && i < kShown; ++i) {
-        const OpenPgp::Signer& signer = result.signers[i];
-        if (i > 0) lines += '\n';
-        lines += signer.fingerprint.empty() ? "Key ID " + signer.keyId : "Key fingerprint " + signer.fingerprint;
-        if (!signer.userId.empty()) lines += ", user ID: " + ShownText::fromFile(signer.userId);
-        if (!signer.subkeyFingerprint.empty()) lines += "\n  signed by subkey " + signer.subkeyFingerprint;
-    }
-    if (result.signers.size() > kShown) lines += "\nand " + std::to_string(result.signers.size() - kShown) + " more";
-    return lines;
 }
 
 // What a signature file of the family that is no detached signature is.
@@ -669,86 +588,44 @@ VerificationOutput notDetached(OpenPgp::Unusable kind) {
             return {VerificationStatus::ClearSignedGiven, kClearSignedGiven, kClearSignedNext};
         case OpenPgp::Unusable::InlineSigned:
             return {VerificationStatus::InlineSignedGiven, kInlineSignedGiven, kInlineSignedNext};
-        case OpenPgp::Unusable::SecretKey:
-        case OpenPgp::Unusable::None:
+        default:
             break;
     }
     return kindsDiffer();
 }
 
-// The data file handed to the OpenPGP helper in pieces as it is read, the
-// watch's turns coming between pieces and while the helper is busy. Refused:
-// the helper answered before the data's end, and takes no more.
-StreamOutcome sendFile(OpenPgp::Helper& helper, platform::InputFile& file, uint64_t limit, Watch& watch,
-                       OpenPgp::Helper::Step& step) {
-    if (!watch.start()) return StreamOutcome::Cancelled;
-    std::vector<unsigned char> piece(PieceRelay::kPieceSize);
-    const OpenPgp::Helper::Turn turn = [&watch]() { return watch.stillWanted(); };
-    uint64_t total = 0;
-    for (;;) {
-        const long long n = file.readPiece(piece.data(), piece.size(), watch.readWait());
-        if (n == platform::kReadGivenUp) return StreamOutcome::Cancelled;
-        if (n < 0) return StreamOutcome::ReadError;
-        total += static_cast<uint64_t>(n);
-        if (total > limit) return StreamOutcome::TooLong;
-        if (n > 0) step = helper.send(piece.data(), static_cast<size_t>(n), turn);
-        if (step == OpenPgp::Helper::Step::Stopped) return StreamOutcome::Cancelled;
-        if (step != OpenPgp::Helper::Step::WantsData) return StreamOutcome::Refused;
-        if (static_cast<size_t>(n) < piece.size()) return StreamOutcome::Done;
-        if (!watch.advance(static_cast<uint64_t>(n))) return StreamOutcome::Cancelled;
-    }
-}
-
-// An OpenPGP signature file with an OpenPGP key file, checked by the helper
-// program: it gets the keys and signatures, then the data as the engine reads
-// it; the verdict stands only when the whole, unchanged file was read.
-VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<unsigned char>& keyText,
-                                const std::vector<unsigned char>& signature, const std::string& path,
-                                Verifier::Progress* progress) {
-    // Whether the signatures are whole, the library finds out as it checks;
-    // a binary message is a signed one holding its data only if it says so.
-    if (!OpenPgp::looksLikeSignature(signature) && !OpenPgp::looksLikeMessage(signature)) {
-        return notDetached(OpenPgp::unusableKind(signature));
-    }
-
-    reachTestPoint(Verifier::TestSeam::Point::BeforeRead, path);
-    platform::FileState before;
-    const Start start = startReading(file, before);
-    if (start == Start::OpenForWriting) return openForWriting();
-    uint64_t size = 0;
-    if (start != Start::Ready || !file.size(size)) return dataUnreadable(path, faultOf(file));
-    if (size > kSignedDataLimit) return tooLargeToSign(path);
-
-    // The helper reads and checks the keys first, and asks for the data only
-    // then; the file is read while it hashes what came before.
-    Watch watch(progress, size);
-    const OpenPgp::Helper::Turn checking = [&watch]() { return watch.checking(); };
-    OpenPgp::Helper helper;
-    OpenPgp::Helper::Step step = helper.begin({OpenPgp::Exchange::Ask::Verify, keyText, signature}, checking);
-    StreamOutcome read = StreamOutcome::Refused;
-    if (step == OpenPgp::Helper::Step::WantsData) {
-        read = sendFile(helper, file, gSignedReadLimit, watch, step);
-        if (read == StreamOutcome::Done) step = helper.finish(checking);
-    }
-    if (step == OpenPgp::Helper::Step::Stopped || watch.stopped()) return cancelled();
-    // A read that failed comes first: whatever the library made of the
-    // signatures then is about part of a file.
-    switch (read) {
-        case StreamOutcome::Done:
-        case StreamOutcome::Refused:  // the helper had its answer, and read no further
-            break;
-        case StreamOutcome::Cancelled:
-            return cancelled();
-        case StreamOutcome::TooLong:
-            return tooLargeToSign(path);
-        case StreamOutcome::ReadError:
-            return dataUnreadable(path, faultOf(file));
-    }
-    if (step != OpenPgp::Helper::Step::Answered) {
-        return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
-    }
-    const OpenPgp::Result& result = helper.answer().result;
+// The helper's outcome as the window shows it: the one mapping from what
+// the library found to a status, its sentence and the signer lines, for
+// detached signatures and cleartext-signed messages alike.
+VerificationOutput openPgpVerdict(const OpenPgp::Result& result) {
+    const std::string signers = OpenPgp::signerLines(result);
     switch (result.outcome) {
+        case OpenPgp::Outcome::Valid:
+            return {VerificationStatus::Success, kSignatureValid, signers};
+        case OpenPgp::Outcome::Invalid:
+            return {VerificationStatus::SignatureInvalid, kSignatureInvalid, checkedAgainst(signers)};
+        case OpenPgp::Outcome::AnotherKey: {
+            const OpenPgp::Signer named = result.signers.empty() ? OpenPgp::Signer{} : result.signers.front();
+            return {VerificationStatus::SignedByAnotherKey,
+                    signedByAnotherKey(named.fingerprint.empty() ? "key ID " + named.keyId
+                                                                 : "fingerprint " + named.fingerprint),
+                    kAnotherKeyNext};
+        }
+        // No verdict, yet about a key of the key file: the signer lines name
+        // it, and what to do follows on a line of its own.
+        case OpenPgp::Outcome::KeyExpired:
+            return {VerificationStatus::KeyExpired, kKeyExpired, signers + '\n' + kKeyExpiredNext};
+        case OpenPgp::Outcome::KeyRevoked:
+            return {VerificationStatus::KeyRevoked, kKeyRevoked, signers + '\n' + kKeyRevokedNext};
+        case OpenPgp::Outcome::HashRefused:
+            return {VerificationStatus::HashRefused, hashRefused(result.hash), signers + '\n' + kHashRefusedNext};
+        case OpenPgp::Outcome::SignatureExpired:
+            return {VerificationStatus::SignatureExpired, kSignatureExpired, signers + '\n' + kSignatureExpiredNext};
+        case OpenPgp::Outcome::KeyCannotSign:
+            return {VerificationStatus::KeyCannotSign, kKeyCannotSign, signers + '\n' + kKeyCannotSignNext};
+        case OpenPgp::Outcome::SignatureFromFuture:
+            return {VerificationStatus::SignatureFromFuture, kSignatureFromFuture,
+                    signers + '\n' + kSignatureFromFutureNext};
         case OpenPgp::Outcome::KeyUnusable:
             return {VerificationStatus::CryptoError, kKeyLoadFailed, kKeyLoadNext};
         case OpenPgp::Outcome::TooManySignatures:
@@ -766,101 +643,316 @@ VerificationOutput checkOpenPgp(platform::InputFile& file, const std::vector<uns
             return {VerificationStatus::SignatureDamaged, kOpenPgpDamaged, kDamagedNext};
         case OpenPgp::Outcome::InlineSigned:
             return notDetached(OpenPgp::Unusable::InlineSigned);
-        default:
-            break;
-    }
-    // A verdict stands only on the whole file, unchanged.
-    if (result.outcome != OpenPgp::Outcome::AnotherKey) {
-        if (!helper.answer().readWhole) return dataUnreadable(path, "The OpenPGP library stopped before its end");
-        if (changedSince(file, before)) return fileChanged();
-    }
-
-    VerificationOutput out = verifyError();
-    switch (result.outcome) {
-        case OpenPgp::Outcome::Valid:
-            out = {VerificationStatus::Success, kSignatureValid};
-            break;
-        case OpenPgp::Outcome::Invalid:
-            out = {VerificationStatus::SignatureInvalid, kSignatureInvalid};
-            break;
-        case OpenPgp::Outcome::AnotherKey: {
-            const OpenPgp::Signer named = result.signers.empty() ? OpenPgp::Signer{} : result.signers.front();
-            return {VerificationStatus::SignedByAnotherKey,
-                    signedByAnotherKey(named.fingerprint.empty() ? "key ID " + named.keyId
-                                                                 : "fingerprint " + named.fingerprint),
-                    kAnotherKeyNext};
-        }
-        // No verdict, yet about a key of the key file: the signer lines name
-        // it, and what to do follows on a line of its own.
-        case OpenPgp::Outcome::KeyExpired:
-            return {VerificationStatus::KeyExpired, kKeyExpired, openPgpSigners(result) + '\n' + kKeyExpiredNext};
-        case OpenPgp::Outcome::KeyRevoked:
-            return {VerificationStatus::KeyRevoked, kKeyRevoked, openPgpSigners(result) + '\n' + kKeyRevokedNext};
-        case OpenPgp::Outcome::HashRefused:
-            return {VerificationStatus::HashRefused, hashRefused(result.hash),
-                    openPgpSigners(result) + '\n' + kHashRefusedNext};
-        case OpenPgp::Outcome::SignatureExpired:
-            return {VerificationStatus::SignatureExpired, kSignatureExpired,
-                    openPgpSigners(result) + '\n' + kSignatureExpiredNext};
-        case OpenPgp::Outcome::KeyCannotSign:
-            return {VerificationStatus::KeyCannotSign, kKeyCannotSign,
-                    openPgpSigners(result) + '\n' + kKeyCannotSignNext};
-        case OpenPgp::Outcome::SignatureFromFuture:
-            return {VerificationStatus::SignatureFromFuture, kSignatureFromFuture,
-                    openPgpSigners(result) + '\n' + kSignatureFromFutureNext};
         case OpenPgp::Outcome::Failed:
-        case OpenPgp::Outcome::InlineSigned:
-        case OpenPgp::Outcome::Damaged:
-        case OpenPgp::Outcome::KeyUnusable:
-        case OpenPgp::Outcome::TooManySignatures:
-        case OpenPgp::Outcome::TooManyKeys:
-        case OpenPgp::Outcome::TooManyUserIds:
-            return out;
+            break;
     }
-    out.detail = openPgpSigners(result);
-    return out;
+    return verifyError();
 }
 
-// The key file's text as a PEM public key, or empty.
-Pkey pemPublicKey(const std::vector<unsigned char>& text) {
-    static const unsigned char kNoText = 0;
-    Bio bio(BIO_new_mem_buf(text.empty() ? &kNoText : text.data(), static_cast<int>(text.size())));
-    return Pkey(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+// An OpenPGP signature file with an OpenPGP key file, checked by the helper
+// program: it gets the keys and signatures, then the data; for a file the
+// engine reads it while the helper hashes what came before, and the verdict
+// stands only when the whole, unchanged file was read.
+VerificationOutput checkOpenPgp(SignedData& data, const std::vector<unsigned char>& keyText,
+                                const std::vector<unsigned char>& signature) {
+    // Whether the signatures are whole, the library finds out as it checks;
+    // a binary message is a signed one holding its data only if it says so.
+    if (!OpenPgp::looksLikeSignature(signature) && !OpenPgp::looksLikeMessage(signature)) {
+        return notDetached(OpenPgp::unusableKind(signature));
+    }
+    uint64_t size = data.held != nullptr ? data.held->size() : 0;
+    platform::FileState before;
+    if (data.file != nullptr) {
+        reachTestPoint(Verifier::TestSeam::Point::BeforeRead, data.path);
+        const Start start = startReading(*data.file, before);
+        if (start == Start::OpenForWriting) return openForWriting();
+        if (start != Start::Ready || !data.file->size(size)) return dataUnreadable(data.path, faultOf(*data.file));
+        if (size > kSignedDataLimit) return tooLargeToSign(data.path);
+    }
+
+    // The helper reads and checks the keys first, and asks for the data only then.
+    Watch watch(data.progress, size);
+    const OpenPgp::Helper::Turn checking = [&watch]() { return watch.checking(); };
+    OpenPgp::Exchange::Answer answer;
+    StreamOutcome read = StreamOutcome::Done;
+    const OpenPgp::Helper::Step step =
+        data.held != nullptr
+            ? OpenPgp::checkInMemory(keyText, signature, *data.held, checking, answer)
+            : OpenPgp::check({OpenPgp::Exchange::Ask::Verify, keyText, signature},
+                             [&](const OpenPgp::Send& send) {
+                                 read = readInPieces(*data.file, gSignedReadLimit, watch, send);
+                                 return read == StreamOutcome::Done;
+                             },
+                             checking, [&watch]() { return watch.stillWanted(); }, answer);
+    if (step == OpenPgp::Helper::Step::Stopped || watch.stopped()) return cancelled();
+    // A read that failed comes first: whatever the library made of the
+    // signatures then is about part of a file.
+    switch (read) {
+        case StreamOutcome::Done:
+        case StreamOutcome::Refused:  // the helper had its answer, and read no further
+            break;
+        case StreamOutcome::Cancelled:
+            return cancelled();
+        case StreamOutcome::TooLong:
+            return tooLargeToSign(data.path);
+        case StreamOutcome::ReadError:
+            return dataUnreadable(data.path, faultOf(*data.file));
+    }
+    if (step != OpenPgp::Helper::Step::Answered) {
+        return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
+    }
+    // A verdict stands only on the whole data, unchanged.
+    if (!OpenPgp::judgedWithoutData(answer.result.outcome)) {
+        if (!answer.readWhole) return dataUnreadable(data.path, "The OpenPGP library stopped before its end");
+        if (data.file != nullptr && changedSince(*data.file, before)) return fileChanged();
+    }
+    return openPgpVerdict(answer.result);
 }
 
-// A PEM block of any private key: PKCS #8 ("PRIVATE KEY", "ENCRYPTED
-// PRIVATE KEY"), the older RSA, EC and DSA forms, OpenSSH's. Told from its
-// armor line; the key itself is never read.
-bool holdsPemPrivateKey(const std::vector<unsigned char>& text) {
-    const std::string body(text.begin(), text.end());
-    for (size_t begin = body.find("-----BEGIN "); begin != std::string::npos;
-         begin = body.find("-----BEGIN ", begin + 1)) {
-        const size_t lineEnd = body.find_first_of("\r\n", begin);
-        const std::string line = body.substr(begin, lineEnd == std::string::npos ? std::string::npos : lineEnd - begin);
-        if (line.size() >= 16 && line.compare(line.size() - 16, 16, "PRIVATE KEY-----") == 0) return true;
+// The answers for pairs of files that get no check.
+VerificationOutput secretKeyGiven() { return {VerificationStatus::SecretKeyGiven, kSecretKeyGiven, kSecretKeyNext}; }
+VerificationOutput keyLoadFailed(bool keyIsSignature) {
+    return {VerificationStatus::CryptoError, kKeyLoadFailed, keyIsSignature ? kKeyIsSignatureNext : kKeyLoadNext};
+}
+
+// The check a key file and a signature file get over the data: what the two
+// files are decides it. The Signature tab's and a checksum list's alike.
+VerificationOutput checkSignature(SignedData& data, const std::vector<unsigned char>& keyText,
+                                  const std::vector<unsigned char>& signature) {
+    SignatureKinds::Files files;
+    switch (SignatureKinds::pair(keyText, signature, files)) {
+        case SignatureKinds::Pairing::SecretKey:
+            return secretKeyGiven();
+        case SignatureKinds::Pairing::Swapped:
+            return {VerificationStatus::KeyAndSignatureSwapped, kSwapped, kSwappedNext};
+        case SignatureKinds::Pairing::KeyUnloadable:
+            return keyLoadFailed(files.keyIsSignature);
+        case SignatureKinds::Pairing::SignatureDamaged:
+            return {VerificationStatus::SignatureDamaged, kSignatureDamaged, kDamagedNext};
+        case SignatureKinds::Pairing::KindsDiffer:
+            return kindsDiffer();
+        case SignatureKinds::Pairing::Minisign:
+            return checkMinisign(data, files.minisignKey, files.minisignSignature);
+        case SignatureKinds::Pairing::OpenPgp:
+            return checkOpenPgp(data, keyText, signature);
+        case SignatureKinds::Pairing::Pem:
+            break;
+    }
+    // Raw signature bytes never read as a whole OpenPGP signature either;
+    // only bytes that start like one are given to the helper to read.
+    Watch watch(data.progress, 0);
+    OpenPgp::Read openPgpKind = OpenPgp::Read::Other;
+    switch (OpenPgp::readSignature(signature, [&watch]() { return watch.checking(); }, openPgpKind)) {
+        case OpenPgp::Helper::Step::Answered:
+            break;
+        case OpenPgp::Helper::Step::Stopped:
+            return cancelled();
+        default:
+            return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
+    }
+    if (openPgpKind == OpenPgp::Read::Done) return kindsDiffer();
+    return checkBytes(data, files.pemKey.get(), signature);
+}
+
+// A message that carries its own signature (cleartext-signed, as Debian's
+// InRelease or a signed checksum list) checked with the key file, which only
+// an OpenPGP key can do; with no key, the helper gives its signed text alone.
+// The answer, with that text, in answer.
+VerificationOutput checkCarried(const std::vector<unsigned char>* keyText, const std::vector<unsigned char>& message,
+                                Verifier::Progress* progress, OpenPgp::Exchange::Answer& answer) {
+    SignatureKinds::Files files;
+    switch (keyText != nullptr ? SignatureKinds::pairCarried(*keyText, files) : SignatureKinds::Pairing::OpenPgp) {
+        case SignatureKinds::Pairing::OpenPgp:
+            break;
+        case SignatureKinds::Pairing::SecretKey:
+            return secretKeyGiven();
+        case SignatureKinds::Pairing::KindsDiffer:
+            return kindsDiffer();
+        default:
+            return keyLoadFailed(files.keyIsSignature);
+    }
+    Watch watch(progress, 0);
+    switch (OpenPgp::checkClearSigned(keyText != nullptr ? *keyText : std::vector<unsigned char>(), message,
+                                      [&watch]() { return watch.checking(); }, answer)) {
+        case OpenPgp::Helper::Step::Answered:
+            return openPgpVerdict(answer.result);
+        case OpenPgp::Helper::Step::Stopped:
+            return cancelled();
+        default:
+            return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
+    }
+}
+
+// A small file read whole for its role, as typed: false with the role's
+// sentence, and under it the path and why, when it cannot be. The open file
+// in file, for telling it from others.
+bool readNamed(const std::string& typed, uint64_t limit, const char* sentence, Watch& watch,
+               platform::InputFile& file, std::vector<unsigned char>& bytes, VerificationOutput& failed) {
+    std::string why;
+    if (!file.open(FileUtils::resolveTypedPath(typed), watch.readWait())) {
+        why = faultOf(file);
+    } else {
+        const FileUtils::ReadResult read = FileUtils::readOpenFile(file, bytes, limit, &why, watch.readWait());
+        if (read == FileUtils::ReadResult::Done) return true;
+        // The list says which: too large, or unreadable.
+        if (read == FileUtils::ReadResult::TooLarge && sentence == kListReadFailed) sentence = kListTooLarge;
+    }
+    failed = watch.stopped() ? cancelled() : unreadable(VerificationStatus::FileError, sentence, typed, why);
+    return false;
+}
+
+// The data file read whole, when it is small enough to be a message that
+// carries its own signature, as one unchanged version of it; a larger one is
+// left unread (bytes empty). False with the answer when it cannot be read.
+bool readCarrier(SignedData& data, std::vector<unsigned char>& bytes, VerificationOutput& failed) {
+    platform::InputFile& file = *data.file;
+    uint64_t size = 0;
+    if (!file.size(size) || size > kListFileLimit) return true;
+    reachTestPoint(Verifier::TestSeam::Point::BeforeRead, data.path);
+    platform::FileState before;
+    const Start start = startReading(file, before);
+    Watch watch(data.progress, 0);
+    std::string why;
+    if (start != Start::Ready) {
+        failed = start == Start::OpenForWriting ? openForWriting() : dataUnreadable(data.path, faultOf(file));
+    } else if (FileUtils::readOpenFile(file, bytes, kListFileLimit, &why, watch.readWait()) !=
+               FileUtils::ReadResult::Done) {
+        failed = watch.stopped() ? cancelled() : dataUnreadable(data.path, why);
+    } else if (changedSince(file, before)) {
+        failed = fileChanged();
+    } else {
+        return true;
     }
     return false;
 }
 
-// Secret keys of every kind the key field might be given; one sentence
-// answers them all.
-bool holdsSecretKey(const std::vector<unsigned char>& keyText) {
-    return Minisign::isSecretKey(keyText) || holdsPemPrivateKey(keyText) ||
-           OpenPgp::unusableKind(keyText) == OpenPgp::Unusable::SecretKey;
+// What a tab asks of the signature over its data, and how the check went.
+struct Asked {
+    Asked(const std::string& signature, const std::string& key) : signaturePath(signature), publicKeyPath(key) {}
+    std::string signaturePath, publicKeyPath;
+    // A list's: with no key named nothing is checked, and in its own words
+    // the answers for no signature named and for the list named as its own.
+    bool forList = false;
+    // Afterwards: whether a signature was checked (or the answer is about
+    // one), and a carried message's signed text.
+    bool checked = true;
+    std::string signedText;
+};
+
+// The signature the two paths name for the data, checked over it: a file
+// beside the data, or, with none named or the data named as its own, the
+// one the data carries (a cleartext-signed message).
+VerificationOutput checkNamedSignature(SignedData& data, Asked& asked, Watch& watch) {
+    platform::InputFile signatureFile, keyFile;
+    std::vector<unsigned char> signature, keyText, whole;
+    const std::vector<unsigned char>& carrier = data.held != nullptr ? *data.held : whole;
+    VerificationOutput failed;
+    const bool signatureNamed = !FileUtils::asGiven(asked.signaturePath).empty();
+    if (signatureNamed && !signatureFile.open(FileUtils::resolveTypedPath(asked.signaturePath), watch.readWait())) {
+        if (watch.stopped()) return cancelled();
+        return unreadable(VerificationStatus::FileError, kSignatureReadFailed, asked.signaturePath,
+                          faultOf(signatureFile));
+    }
+    const bool own = !signatureNamed || signatureFile.sameFileAs(*data.origin);
+    if (own && data.held == nullptr && !readCarrier(data, whole, failed)) return failed;
+    const bool carried = OpenPgp::unusableKind(carrier) == OpenPgp::Unusable::ClearSigned;
+    const bool keyNamed = !FileUtils::asGiven(asked.publicKeyPath).empty();
+    if (own && !carried) {
+        // The signature stands apart from what it signs; the one file as
+        // both is a slip in choosing them, whatever it holds.
+        if (signatureNamed) {
+            return {VerificationStatus::SameFile, asked.forList ? kListSameFile : kSameFile,
+                    asked.forList ? kListSameFileNext : kSameFileNext};
+        }
+        asked.checked = keyNamed || !asked.forList;
+        if (!asked.checked) return {};
+        return {VerificationStatus::FileError, kSignatureReadFailed,
+                asked.forList ? noListSignature(data.path) : kNoSignatureNamed};
+    }
+    if (!own) {
+        if (carried) return {VerificationStatus::ListCarriesSignature, kListCarriesSignature, kListCarriesSignatureNext};
+        std::string why;
+        if (FileUtils::readOpenFile(signatureFile, signature, kSignatureFileLimit, &why, watch.readWait()) !=
+            FileUtils::ReadResult::Done) {
+            if (watch.stopped()) return cancelled();
+            return unreadable(VerificationStatus::FileError, kSignatureReadFailed, asked.signaturePath, why);
+        }
+    }
+    // Real public keys are a few KB; anything else is refused before parsing.
+    if (!keyNamed) {
+        // A list's signature with no key: its signed text alone, unchecked.
+        asked.checked = !(asked.forList && own);
+        if (asked.checked) return {VerificationStatus::FileError, kKeyOpenFailed, kNoKeyNamed};
+    } else if (!readNamed(asked.publicKeyPath, kKeyFileLimit, kKeyOpenFailed, watch, keyFile, keyText, failed)) {
+        return failed;
+    }
+    if (!carried) return checkSignature(data, keyText, signature);
+    OpenPgp::Exchange::Answer answer;
+    const VerificationOutput out = checkCarried(keyNamed ? &keyText : nullptr, carrier, data.progress, answer);
+    asked.signedText = answer.signedText;
+    // Without a key every signature is another key's: only its text was asked for.
+    asked.checked = keyNamed || out.status != VerificationStatus::SignedByAnotherKey;
+    return out;
 }
 
-// For telling swapped files apart: a file that is a signature of a kind
-// that can be recognised, and one that is a public key.
-bool holdsSignature(const std::vector<unsigned char>& bytes) {
-    Minisign::Signature signature;
-    return Minisign::readSignature(bytes, signature) == Minisign::Read::Done || OpenPgp::looksLikeSignature(bytes);
-}
-bool holdsPublicKey(const std::vector<unsigned char>& bytes) {
-    Minisign::PublicKey key;
-    if (Minisign::readPublicKey(bytes, key) == Minisign::Read::Done || OpenPgp::looksLikeKey(bytes)) return true;
-    const Pkey pem = pemPublicKey(bytes);
-    ERR_clear_error();
-    return static_cast<bool>(pem);
+// The list's line for the file, read and found as verifyList reads and
+// finds it; its signature checked as asked (with no key named, not at all).
+// False with the answer when there is no line to compare with, and then the
+// file is not read.
+bool listLineFor(const std::string& path, const std::string& listPath, Asked& asked, Verifier::Progress* progress,
+                 ChecksumList::Match& match, std::string& taken, VerificationOutput& stop) {
+    const std::string list = fileNameOfPath(FileUtils::asGiven(listPath));
+    const std::string file = fileNameOfPath(path);
+    if (path.empty()) return (stop = noFileChosen(), false);
+    Watch smallFiles(progress, 0);
+    platform::InputFile listFile;
+    std::vector<unsigned char> bytes;
+    if (!readNamed(listPath, kListFileLimit, kListReadFailed, smallFiles, listFile, bytes, stop)) return false;
+    // A path that ends in a separator names a folder, no file to find a line for.
+    if (file.empty()) return (stop = {VerificationStatus::FileError, kReadFailed}, false);
+
+    // The signature is checked over exactly the bytes read, before any line
+    // of them is used.
+    SignedData data{nullptr, &bytes, &listFile, listPath, progress};
+    asked.forList = true;
+    const VerificationOutput signature = checkNamedSignature(data, asked, smallFiles);
+    if (asked.checked && signature.status == VerificationStatus::SignatureInvalid) {
+        stop = {VerificationStatus::ListSignatureInvalid, kListSignatureInvalid,
+                signature.detail.empty() ? kListSignatureInvalidNext
+                                         : signature.detail + '\n' + kListSignatureInvalidNext};
+        return false;
+    }
+    if (asked.checked && signature.status != VerificationStatus::Success) return (stop = signature, false);
+    const bool carried = OpenPgp::unusableKind(bytes) == OpenPgp::Unusable::ClearSigned;
+    const std::string text = carried ? asked.signedText : std::string(bytes.begin(), bytes.end());
+    if (asked.checked) {
+        // A raw signature's key has no signer line: its file names it.
+        asked.signedText = signature.detail.empty() ? list + " is signed by the key in " +
+                                                          fileNameOfPath(FileUtils::asGiven(asked.publicKeyPath)) + "."
+                                                    : list + " is signed by:\n" + signature.detail;
+    }
+
+    // A line is numbered as the list's file holds it, signed or not.
+    match = ChecksumList::findLine(text, file, list);
+    const size_t before = carried ? OpenPgp::linesBeforeSignedText(bytes) : 0;
+    match.lineNumber += match.lineNumber > 0 ? before : 0;
+    match.otherLineNumber += match.otherLineNumber > 0 ? before : 0;
+    switch (match.found) {
+        case ChecksumList::Found::Line:
+            taken = lineOfList(list, match.lineNumber) + ": " + digestAt(match.digest.algorithm).label;
+            return true;
+        case ChecksumList::Found::NoLine:
+            stop = {VerificationStatus::ListHasNoLine, listHasNoLine(list, file)};
+            break;
+        case ChecksumList::Found::Contradicts:
+            stop = {VerificationStatus::ListContradicts, listContradicts(list, match, file)};
+            break;
+        case ChecksumList::Found::NoDigest:
+            stop = {VerificationStatus::HashTextInvalid, hashTextProblem(match.digest, match.digest.algorithm),
+                    lineOfList(list, match.lineNumber)};
+            break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -901,39 +993,32 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
     return {VerificationStatus::HashMismatch, kHashMismatch, computed};
 }
 
-VerificationOutput verifyList(const std::string& path, const std::string& listPath, Progress* progress) {
-    std::vector<unsigned char> text;
-    switch (FileUtils::readFileWithin(listPath, text, kListFileLimit)) {
-        case FileUtils::ReadResult::Done:
-            break;
-        case FileUtils::ReadResult::TooLarge:
-            return {VerificationStatus::FileError, kListTooLarge};
-        case FileUtils::ReadResult::Failed:
-            return {VerificationStatus::FileError, kListReadFailed};
+VerificationOutput verifyList(const std::string& path, const std::string& listPath, const std::string& publicKeyPath,
+                              const std::string& signaturePath, Progress* progress) {
+    ErrorQueueCleaner cleaner;
+    Asked asked(signaturePath, publicKeyPath);
+    ChecksumList::Match match;
+    std::string detail;
+    VerificationOutput out;
+    if (!listLineFor(path, listPath, asked, progress, match, detail, out)) return out;
+    out = verifyHash(path, match.digest.digest, digestAt(match.digest.algorithm).opensslName, progress);
+    if (!out.detail.empty()) detail += '\n' + out.detail;
+    // A verdict says how far the list itself was vouched for.
+    if (out.status == VerificationStatus::Success || out.status == VerificationStatus::HashMismatch) {
+        detail += '\n' + (asked.checked ? asked.signedText : listNotChecked(fileNameOfPath(FileUtils::asGiven(listPath))));
     }
-    const std::string list = fileNameOfPath(listPath);
-    const std::string file = fileNameOfPath(path);
-    // A path that ends in a separator names a folder, no file to find a line for.
-    if (file.empty()) return {VerificationStatus::FileError, kReadFailed};
-
-    const ChecksumList::Match match = ChecksumList::findLine(
-        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), file, list);
-    switch (match.found) {
-        case ChecksumList::Found::Line:
-            break;
-        case ChecksumList::Found::NoLine:
-            return {VerificationStatus::ListHasNoLine, listHasNoLine(list, file)};
-        case ChecksumList::Found::Contradicts:
-            return {VerificationStatus::ListContradicts, listContradicts(list, match, file)};
-        case ChecksumList::Found::NoDigest:
-            return {VerificationStatus::HashTextInvalid, hashTextProblem(match.digest, match.digest.algorithm),
-                    lineOfList(list, match.lineNumber)};
-    }
-    const Digest& digest = digestAt(match.digest.algorithm);
-    VerificationOutput out = verifyHash(path, match.digest.digest, digest.opensslName, progress);
-    const std::string taken = lineOfList(list, match.lineNumber) + ": " + digest.label;
-    out.detail = out.detail.empty() ? taken : taken + '\n' + out.detail;
+    out.detail = detail;
     return out;
+}
+
+VerificationOutput findListLine(const std::string& path, const std::string& listPath, Progress* progress) {
+    ErrorQueueCleaner cleaner;
+    Asked asked("", "");
+    ChecksumList::Match match;
+    std::string taken;
+    VerificationOutput out;
+    if (!listLineFor(path, listPath, asked, progress, match, taken, out)) return out;
+    return {VerificationStatus::Success, taken, toLower(match.digest.digest)};
 }
 
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
@@ -959,81 +1044,9 @@ VerificationOutput verifySignature(const std::string& path, const std::string& s
     // The signature and key files wait as the data file does: a stalled
     // open or read of either gives turns, and a stop ends it.
     Watch smallFiles(progress, 0);
-    if (shownPath(signaturePath).empty()) {
-        return {VerificationStatus::FileError, kSignatureReadFailed, kNoSignatureNamed};
-    }
-    platform::InputFile signatureFile;
-    std::vector<unsigned char> signature;
-    std::string why;
-    if (!signatureFile.open(FileUtils::resolveTypedPath(signaturePath), smallFiles.readWait())) {
-        if (smallFiles.stopped()) return cancelled();
-        return unreadable(VerificationStatus::FileError, kSignatureReadFailed, signaturePath, faultOf(signatureFile));
-    }
-    // The signature stands apart from what it signs; the one file as both
-    // is a slip in choosing them, whatever it holds.
-    if (signatureFile.sameFileAs(file)) return {VerificationStatus::SameFile, kSameFile, kSameFileNext};
-    if (FileUtils::readOpenFile(signatureFile, signature, kSignatureFileLimit, &why, smallFiles.readWait()) !=
-        FileUtils::ReadResult::Done) {
-        if (smallFiles.stopped()) return cancelled();
-        return unreadable(VerificationStatus::FileError, kSignatureReadFailed, signaturePath, why);
-    }
-
-    // Real public keys are a few KB; anything else is refused before parsing.
-    if (shownPath(publicKeyPath).empty()) return {VerificationStatus::FileError, kKeyOpenFailed, kNoKeyNamed};
-    std::vector<unsigned char> keyText;
-    if (!FileUtils::readFile(FileUtils::resolveTypedPath(publicKeyPath), keyText, kKeyFileLimit, &why,
-                             smallFiles.readWait())) {
-        if (smallFiles.stopped()) return cancelled();
-        return unreadable(VerificationStatus::FileError, kKeyOpenFailed, publicKeyPath, why);
-    }
-    // Said before anything else about the key, and without a byte of it.
-    if (holdsSecretKey(keyText)) return {VerificationStatus::SecretKeyGiven, kSecretKeyGiven, kSecretKeyNext};
-    const bool keyIsSignature = holdsSignature(keyText);
-    if (keyIsSignature && holdsPublicKey(signature)) {
-        return {VerificationStatus::KeyAndSignatureSwapped, kSwapped, kSwappedNext};
-    }
-    const VerificationOutput keyLoadFailed{VerificationStatus::CryptoError, kKeyLoadFailed,
-                                           keyIsSignature ? kKeyIsSignatureNext : kKeyLoadNext};
-
-    // What the two files are decides the check; each kind of key goes only
-    // with signatures of its own kind.
-    Minisign::Signature minisignSignature;
-    const Minisign::Read signatureKind = Minisign::readSignature(signature, minisignSignature);
-    Minisign::PublicKey minisignKey;
-    switch (Minisign::readPublicKey(keyText, minisignKey)) {
-        case Minisign::Read::Done:
-            if (signatureKind == Minisign::Read::Damaged) {
-                return {VerificationStatus::SignatureDamaged, kSignatureDamaged, kDamagedNext};
-            }
-            if (signatureKind == Minisign::Read::Other) return kindsDiffer();
-            return checkMinisign(file, minisignKey, minisignSignature, path, progress);
-        case Minisign::Read::Damaged:
-            return keyLoadFailed;
-        case Minisign::Read::Other:
-            break;
-    }
-    if (OpenPgp::looksLikeKey(keyText)) {
-        if (signatureKind != Minisign::Read::Other) return kindsDiffer();
-        return checkOpenPgp(file, keyText, signature, path, progress);
-    }
-    Pkey key = pemPublicKey(keyText);
-    if (!key) return keyLoadFailed;
-    // Raw signature bytes never read as a whole minisign or OpenPGP
-    // signature; one that does is not for a PEM key. Only bytes that start
-    // like an OpenPGP signature are given to the helper to read.
-    if (signatureKind == Minisign::Read::Done) return kindsDiffer();
-    Watch watch(progress, 0);
-    OpenPgp::Read openPgpKind = OpenPgp::Read::Other;
-    switch (OpenPgp::readSignature(signature, [&watch]() { return watch.checking(); }, openPgpKind)) {
-        case OpenPgp::Helper::Step::Answered:
-            break;
-        case OpenPgp::Helper::Step::Stopped:
-            return cancelled();
-        default:
-            return {VerificationStatus::CheckerFailed, kCheckerFailed, kCheckerFailedNext};
-    }
-    if (openPgpKind == OpenPgp::Read::Done) return kindsDiffer();
-    return checkBytes(file, key.get(), signature, path, progress);
+    SignedData data{&file, nullptr, &file, path, progress};
+    Asked asked(signaturePath, publicKeyPath);
+    return checkNamedSignature(data, asked, smallFiles);
 }
 
 namespace TestSeam {
@@ -1046,11 +1059,3 @@ void restoreReadLimits() { setReadLimits(kHashSizeLimit, kSignedDataLimit); }
 }  // namespace TestSeam
 
 }  // namespace Verifier
-
-std::string toLower(const std::string& text) {
-    std::string lowered = text;
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}

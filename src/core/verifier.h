@@ -30,6 +30,8 @@ enum class VerificationStatus : int32_t {
     FileOpenForWriting = 30,  // someone held the file open for writing when the check began; nothing was read
     ListHasNoLine = 35,      // the checksum list names no line for the file; the file was not read
     ListContradicts = 36,    // the checksum list gives the file two digests of one algorithm; not read
+    ListSignatureInvalid = 37,  // the checksum list's signature does not hold over it: no digest compared
+    ListCarriesSignature = 38,  // a cleartext-signed checksum list was given a signature file besides
     KeyCannotSign = 40,      // the key that made it is not one for signing: encryption or certification only (OpenPGP)
     SignatureFromFuture = 41,  // the signature is dated after the present moment (OpenPGP)
     SecretKeyGiven = 42,       // the key file holds a secret key, not a public one; none of it is shown
@@ -84,23 +86,40 @@ VerificationOutput verifyHash(const std::string& path, const std::string& expect
                               Progress* progress = nullptr);
 
 // Compares the file's digest with the one a checksum list gives it: the
-// list (at most 16 MiB, read once) is read before the file, and its line for
-// the file is taken as ChecksumList::findLine finds it. A list without a
-// usable line for the file gives its own sentence, and the file is not read;
-// otherwise the answer is verifyHash's for that line's digest, with the line
-// taken ("Line 12 of SHA256SUMS: SHA-256") first in the detail.
-VerificationOutput verifyList(const std::string& path, const std::string& listPath, Progress* progress = nullptr);
+// list (at most 16 MiB, read once) is read before the file, its signature is
+// checked over exactly those bytes, and its line for the file is then taken
+// from them as ChecksumList::findLine finds it. The signature is the one the
+// list carries (cleartext-signed) or signaturePath names, checked with the
+// key publicKeyPath names, as verifySignature checks one; with no key named
+// none is checked. A signature that does not hold gives ListSignatureInvalid,
+// and one that cannot be checked verifySignature's answer, and the file is
+// not read; nor is it for a list without a usable line for the file, which
+// gives its own sentence. Otherwise the answer is verifyHash's for that
+// line's digest, with the line taken ("Line 12 of SHA256SUMS: SHA-256")
+// first in the detail, and after a verdict, last, who signed the list (the
+// Signature tab's signer lines) or that its signature was not checked.
+// Every path is read as typed (FileUtils::resolveTypedPath).
+VerificationOutput verifyList(const std::string& path, const std::string& listPath,
+                              const std::string& publicKeyPath = "", const std::string& signaturePath = "",
+                              Progress* progress = nullptr);
+
+// The line a checksum list gives the file, found as verifyList finds it,
+// without checking a signature and without reading the file: Success with
+// the line taken as the message ("Line 12 of SHA256SUMS: SHA-256") and its
+// digest in lowercase as the detail, or verifyList's answer for a list that
+// gives the file no line.
+VerificationOutput findListLine(const std::string& path, const std::string& listPath, Progress* progress = nullptr);
 
 // Checks a detached signature over the file: a raw signature with a PEM
 // public key, a minisign or signify signature with a key of theirs, or
 // OpenPGP signatures with OpenPGP public keys. Which
-// it is comes from the two files' content, never from their names. The
-// signature's and the key's paths are read as typed (FileUtils::
-// resolveTypedPath).
+// it is comes from the two files' content, never from their names. A file
+// that carries its own signature (a cleartext-signed message, at most
+// 16 MiB) is checked on its own when signaturePath is empty or names the
+// file itself. The signature's and the key's paths are read as typed
+// (FileUtils::resolveTypedPath).
 VerificationOutput verifySignature(const std::string& path, const std::string& signaturePath,
                                    const std::string& publicKeyPath, Progress* progress = nullptr);
 
 }  // namespace Verifier
 
-// ASCII-only lower-casing; every other byte is copied unchanged.
-std::string toLower(const std::string& text);

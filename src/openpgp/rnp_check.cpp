@@ -771,6 +771,95 @@ size_t signaturesIn(const std::vector<unsigned char>& packets) {
     return op ? signatureCount(op.get()) : 0;
 }
 
+// The caps, before the library checks anything: the keys' by a count of
+// their packets, the signatures' (every armor block joined, binary) by the
+// library's parse. Failed when none is passed.
+OpenPgp::Outcome pastACap(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>* packets) {
+    const OpenPgp::KeyFileCount keysHeld = OpenPgp::countKeys(keyFile);
+    if (keysHeld.keys > OpenPgp::kMostKeys) return OpenPgp::Outcome::TooManyKeys;
+    if (keysHeld.mostUserIds > OpenPgp::kMostUserIds) return OpenPgp::Outcome::TooManyUserIds;
+    if (packets != nullptr && signaturesIn(*packets) > OpenPgp::kMostSignatures) {
+        return OpenPgp::Outcome::TooManySignatures;
+    }
+    return OpenPgp::Outcome::Failed;
+}
+
+// The outcome of the signatures the library read in op, which checked the
+// plan's stream: each original signature's verdict is its own, unless a copy
+// named for another key of the key file holds under that key. The worst
+// signature by a key of the key file decides; with none, the first signature
+// names the key to look for. A valid file names every key whose signature
+// holds, each once.
+OpenPgp::Result judgeAll(rnp_ffi_t ffi, rnp_op_verify_t op, const Plan& plan,
+                         const std::vector<unsigned char>& keyFile) {
+    using OpenPgp::Outcome;
+    OpenPgp::Result result;
+    const size_t count = signatureCount(op);
+    if (count == 0) {
+        result.outcome = Outcome::Damaged;
+        return result;
+    }
+    const bool mapped = plan.mapped && count == plan.original.size();
+    Certificates certificates(keyFile);
+    std::vector<Judged> verdicts;
+    std::vector<size_t> originals;
+    for (size_t i = 0; i < count; ++i) {
+        rnp_op_verify_signature_t signature = nullptr;
+        if (rnp_op_verify_get_signature_at(op, i, &signature) != RNP_SUCCESS) return OpenPgp::Result{};
+        Judged judged = judge(ffi, signature, certificates);
+        const size_t original = mapped ? plan.original[i] : i;
+        if (originals.empty() || originals.back() != original) {
+            originals.push_back(original);
+            verdicts.push_back(std::move(judged));
+        } else if (judged.held && !verdicts.back().held) {
+            verdicts.back() = std::move(judged);
+        }
+    }
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+        OpenPgp::Result& judged = verdicts[i].result;
+        if (i == 0 || severity(judged.outcome) < severity(result.outcome)) {
+            const bool bothValid = result.outcome == Outcome::Valid && judged.outcome == Outcome::Valid;
+            if (!bothValid) result = judged;
+        } else if (judged.outcome == Outcome::Valid && result.outcome == Outcome::Valid) {
+            const OpenPgp::Signer& signer = judged.signers.front();
+            const bool named = std::any_of(result.signers.begin(), result.signers.end(), [&](const OpenPgp::Signer& s) {
+                return s.fingerprint == signer.fingerprint && s.subkeyFingerprint == signer.subkeyFingerprint;
+            });
+            if (!named) result.signers.push_back(signer);
+        }
+    }
+    return result;
+}
+
+// --- Cleartext-signed messages.
+
+// Where the armor of a cleartext-signed message's signatures begins: the
+// first line after its own first line (at from) that opens one. Its text
+// cannot hold such a line: every line of it that starts with a dash is
+// escaped ("- -----BEGIN ..."). The size of the message when there is none.
+size_t signatureArmorAt(const std::vector<unsigned char>& message, size_t from) {
+    static const char kOpening[] = "\n-----BEGIN PGP SIGNATURE-----";
+    const auto found = std::search(message.begin() + static_cast<std::ptrdiff_t>(from), message.end(), kOpening,
+                                   kOpening + sizeof kOpening - 1);
+    return found == message.end() ? message.size() : static_cast<size_t>(found - message.begin()) + 1;
+}
+
+// Binary signature packets armored again, as the library writes them.
+bool armorSignatures(const std::vector<unsigned char>& packets, std::vector<unsigned char>& armored) {
+    Input in = memoryInput(packets);
+    rnp_output_t output = nullptr;
+    if (!in || rnp_output_to_memory(&output, 0) != RNP_SUCCESS) return false;
+    Output owned(output);
+    uint8_t* buffer = nullptr;
+    size_t length = 0;
+    if (rnp_enarmor(in.get(), output, "signature") != RNP_SUCCESS ||
+        rnp_output_memory_get_buf(output, &buffer, &length, false) != RNP_SUCCESS) {
+        return false;
+    }
+    armored.assign(buffer, buffer + length);
+    return true;
+}
+
 }  // namespace
 
 namespace OpenPgp {
@@ -785,16 +874,9 @@ Read readSignature(const std::vector<unsigned char>& bytes) {
 Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
               DataSource& data) {
     Result result;
-    // The caps come before the library checks anything: the keys' by a count
-    // of their packets, the signatures' once every armor block is joined.
-    const KeyFileCount keysHeld = countKeys(keyFile);
     std::vector<unsigned char> packets;
     const SignatureFile kind = signaturePackets(signatureFile, packets);
-    if (keysHeld.keys > kMostKeys) result.outcome = Outcome::TooManyKeys;
-    else if (keysHeld.mostUserIds > kMostUserIds) result.outcome = Outcome::TooManyUserIds;
-    else if (kind == SignatureFile::Detached && signaturesIn(packets) > kMostSignatures) {
-        result.outcome = Outcome::TooManySignatures;
-    }
+    result.outcome = pastACap(keyFile, kind == SignatureFile::Detached ? &packets : nullptr);
     if (result.outcome != Outcome::Failed) return result;
 
     Ffi ffi = newFfi();
@@ -818,47 +900,63 @@ Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsig
     Input input = dataInput(data);
     if (!signatures || !input) return result;
     VerifyOp op = runVerify(ffi.get(), signatures, input);
-    if (!op) return result;
-    const size_t count = signatureCount(op.get());
-    if (count == 0) {
+    return op ? judgeAll(ffi.get(), op.get(), plan, keyFile) : result;
+}
+
+Result verifyClearSigned(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& message,
+                         std::string& text) {
+    Result result;
+    text.clear();
+    // The library reads the message from its first line: what stands
+    // before it is signed by no one, and is not given.
+    const std::vector<ArmorBlock> blocks = armorBlocks(message);
+    if (blocks.empty() || blocks.front().kind != Armor::SignedMessage) {
         result.outcome = Outcome::Damaged;
         return result;
     }
-
-    // Each original signature's verdict: its own, unless a copy named for
-    // another key of the key file holds under that key.
-    const bool mapped = plan.mapped && count == plan.original.size();
-    Certificates certificates(keyFile);
-    std::vector<Judged> verdicts;
-    std::vector<size_t> originals;
-    for (size_t i = 0; i < count; ++i) {
-        rnp_op_verify_signature_t signature = nullptr;
-        if (rnp_op_verify_get_signature_at(op.get(), i, &signature) != RNP_SUCCESS) return Result{};
-        Judged judged = judge(ffi.get(), signature, certificates);
-        const size_t original = mapped ? plan.original[i] : i;
-        if (originals.empty() || originals.back() != original) {
-            originals.push_back(original);
-            verdicts.push_back(std::move(judged));
-        } else if (judged.held && !verdicts.back().held) {
-            verdicts.back() = std::move(judged);
-        }
+    const size_t begin = blocks.front().begin;
+    const size_t armorAt = signatureArmorAt(message, begin);
+    std::vector<unsigned char> packets;
+    if (armorAt == message.size() || !dearmor(message, {Armor::Signature, armorAt, message.size()}, packets)) {
+        result.outcome = Outcome::Damaged;
+        return result;
     }
+    result.outcome = pastACap(keyFile, &packets);
+    if (result.outcome != Outcome::Failed) return result;
 
-    // The worst signature by a key of the key file decides; with none, the
-    // first signature names the key to look for. A valid file names every
-    // key whose signature holds, each once.
-    for (size_t i = 0; i < verdicts.size(); ++i) {
-        Result& judged = verdicts[i].result;
-        if (i == 0 || severity(judged.outcome) < severity(result.outcome)) {
-            const bool bothValid = result.outcome == Outcome::Valid && judged.outcome == Outcome::Valid;
-            if (!bothValid) result = judged;
-        } else if (judged.outcome == Outcome::Valid && result.outcome == Outcome::Valid) {
-            const Signer& signer = judged.signers.front();
-            const bool named = std::any_of(result.signers.begin(), result.signers.end(), [&](const Signer& s) {
-                return s.fingerprint == signer.fingerprint && s.subkeyFingerprint == signer.subkeyFingerprint;
-            });
-            if (!named) result.signers.push_back(signer);
-        }
+    Ffi ffi = newFfi();
+    if (!ffi) return result;
+    // No key file asks for the text alone: every signature is then by a
+    // key that is not in it.
+    if (!keyFile.empty() && !importKeys(ffi.get(), keyFile)) {
+        result.outcome = Outcome::KeyUnusable;
+        return result;
+    }
+    // The text as it stands, then its signatures as planned for the key
+    // file (see planSignatures), armored again.
+    const Plan plan = planSignatures(packets, keyIdsOf(ffi.get()));
+    std::vector<unsigned char> rebuilt(message.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       message.begin() + static_cast<std::ptrdiff_t>(armorAt));
+    std::vector<unsigned char> armored;
+    if (!armorSignatures(plan.stream, armored)) return result;
+    rebuilt.insert(rebuilt.end(), armored.begin(), armored.end());
+
+    Input input = memoryInput(rebuilt);
+    rnp_output_t output = nullptr;
+    // The text is never longer than the message it was read from.
+    if (!input || rnp_output_to_memory(&output, rebuilt.size()) != RNP_SUCCESS) return result;
+    Output owned(output);
+    rnp_op_verify_t op = nullptr;
+    if (rnp_op_verify_create(&op, ffi.get(), input.get(), output) != RNP_SUCCESS) return result;
+    VerifyOp verifyOp(op);
+    (void)rnp_op_verify_execute(op);
+    result = judgeAll(ffi.get(), op, plan, keyFile);
+    // The signatures follow the text: once they are read, so is all of it.
+    uint8_t* buffer = nullptr;
+    size_t length = 0;
+    if (result.outcome != Outcome::Damaged &&
+        rnp_output_memory_get_buf(output, &buffer, &length, false) == RNP_SUCCESS && length > 0) {
+        text.assign(reinterpret_cast<const char*>(buffer), length);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "openpgp.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace OpenPgp {
@@ -30,5 +31,12 @@ Read readSignature(const std::vector<unsigned char>& bytes);
 
 Result verify(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& signatureFile,
               DataSource& data);
+
+// A cleartext-signed message (gpg --clearsign) checked with the keys of the
+// key file, and its signed text into text whenever the library read the
+// message whole. An empty key file asks for the text alone: the outcome is
+// then AnotherKey, naming the first signature's key.
+Result verifyClearSigned(const std::vector<unsigned char>& keyFile, const std::vector<unsigned char>& message,
+                         std::string& text);
 
 }  // namespace OpenPgp

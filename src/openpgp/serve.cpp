@@ -64,6 +64,8 @@ int serve(Exchange::ByteSource& in, Exchange::ByteSink& out) {
     Exchange::Answer answer;
     if (request.ask == Exchange::Ask::ReadSignature) {
         answer.read = readSignature(request.signatureFile);
+    } else if (request.ask == Exchange::Ask::ClearSigned) {
+        answer.result = verifyClearSigned(request.keyFile, request.signatureFile, answer.signedText);
     } else {
         FramedData data(in, out);
         answer.result = verify(request.keyFile, request.signatureFile, data);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -568,7 +569,10 @@ TEST_F(SignatureTab, OpenPgpVerdictsShowTheirColourAndSignerLine) {
         EXPECT_EQ(lastResult, resultCode(c.status)) << outputMessage;
         EXPECT_TRUE(shownIn(outputMessage, c.colour)) << ui.dump();
         if (c.signerLine) {
-            EXPECT_EQ(outputDetail.rfind("Key fingerprint ", 0), 0u) << outputDetail;
+            // Red names the key it was checked against, never a signer.
+            const char* first = c.status == VerificationStatus::SignatureInvalid ? "Checked against key fingerprint "
+                                                                                 : "Key fingerprint ";
+            EXPECT_EQ(outputDetail.rfind(first, 0), 0u) << outputDetail;
             EXPECT_NE(outputDetail.find(", user ID: Quorvanta Test "), std::string::npos) << outputDetail;
             std::istringstream lines(outputDetail);
             // Each line drawn whole, none cut at the window's edge (the
@@ -810,7 +814,7 @@ TEST_F(SignatureTab, ChosenPathFillsTheFieldBesideItsBrowse) {
          "--file-filter=All files | *\n",
          true},
         {"Signature File",
-         "--file-filter=Signatures | *.[sS][iI][gG] *.[aA][sS][cC] *.[gG][pP][gG] *.[mM][iI][nN][iI][sS][iI][gG]\n"
+         "--file-filter=Signatures | *.[sS][iI][gG] *.[sS][iI][gG][nN] *.[aA][sS][cC] *.[gG][pP][gG] *.[mM][iI][nN][iI][sS][iI][gG]\n"
          "--file-filter=All files | *\n",
          false},
     };
@@ -945,3 +949,135 @@ TEST_F(SignatureTab, ExitQueuesAQuitRequest) {
 }
 
 }  // namespace
+
+// The Hash tab with a checksum list as the source of the expected digest:
+// the list's line for the file shown before any check, the whole chain
+// (the list's signature, then the file's digest) behind Verify Hash, and
+// every change of an input taking the verdict away.
+class ListSource : public Tabs {
+protected:
+    void SetUp() override {
+        Tabs::SetUp();
+        ui.clickText("Hash Verification");
+        chooseSource(false);
+        ASSERT_TRUE(ui.shows("List's key")) << ui.dump();
+        // The three path fields are the widest frames in the field colour
+        // (the source's two round buttons are drawn in it too), list first.
+        std::vector<Box> frames;
+        for (const Box& b : ui.quadsOfColour(packed(ImGui::GetStyle().Colors[ImGuiCol_FrameBg]))) {
+            if (b.max.x - b.min.x > 200) frames.push_back(b);
+        }
+        ASSERT_EQ(frames.size(), 3u) << ui.dump();
+        std::sort(frames.begin(), frames.end(), [](const Box& a, const Box& b) { return a.min.y < b.min.y; });
+        for (int i = 0; i < 3; ++i) field[i] = ImVec2(frames[i].max.x - 20, (frames[i].min.y + frames[i].max.y) * 0.5f);
+        for (int i = 0; i < 3; ++i) typeInto(i, "");
+    }
+    void TearDown() override {
+        // The fields and the choice outlive a test: the next ones start from pasted text.
+        for (int i = 0; i < 3; ++i) typeInto(i, "");
+        chooseSource(true);
+        Tabs::TearDown();
+    }
+    // The source's two round buttons share one line of text, "Pasted text"
+    // first; the choice ends at the panel's right edge.
+    void chooseSource(bool pasted) {
+        ui.frame();
+        const DrawnText* choice = nullptr;
+        for (const DrawnText& t : ui.texts()) {
+            if (t.text.rfind("Pasted text", 0) == 0) choice = &t;
+        }
+        ASSERT_NE(choice, nullptr) << ui.dump();
+        const float y = choice->pos.y + ImGui::GetTextLineHeight() * 0.5f;
+        if (pasted) {
+            ui.click(ImVec2(choice->pos.x + ImGui::CalcTextSize("Pasted text").x * 0.5f, y));
+        } else {
+            Box panel{};
+            ASSERT_TRUE(ui.boundsOfColour(kTabPanelFill, panel));
+            const float right = panel.max.x - ImGui::GetStyle().WindowPadding.x;
+            ui.click(ImVec2(right - ImGui::CalcTextSize("Checksum list").x * 0.5f, y));
+        }
+        ui.frame();
+    }
+    void typeInto(int which, const std::string& text) {
+        ui.click(field[which]);
+        ui.pressKey(ImGuiKey_A, true);
+        if (text.empty()) {
+            ui.pressKey(ImGuiKey_Delete);
+        } else {
+            ui.type(text);
+        }
+        ui.click(ImVec2(1100, 780));  // elsewhere: the field lets go, and the list's line is looked for
+        ui.frame();
+    }
+    enum { kList = 0, kKey = 1, kSignature = 2 };
+    ImVec2 field[3];
+    const std::string signedLists = QV_TESTS_DIR "/fixtures/signed_lists/";
+};
+
+TEST_F(ListSource, TheLineIsShownThenTheChainIsVerified) {
+    select(signedLists + "b.iso");
+    typeInto(kList, signedLists + "SHA256SUMS");
+    EXPECT_TRUE(ui.shows("Line 2 of SHA256SUMS: SHA-256")) << ui.dump();
+    EXPECT_TRUE(ui.shows("98fbcf441ab6e05b6dc2b32a3b01953ac40e8eab913555aeb566b2ceaab892d5")) << ui.dump();
+    // The detached signature beside the list is offered, not taken unasked.
+    EXPECT_TRUE(ui.shows("SHA256SUMS.gpg lies beside the list.")) << ui.dump();
+
+    // With no key, the digest is compared and the line under it says the
+    // list's signature was not checked.
+    ui.clickText("Verify Hash");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Hash matches. File integrity verified.", kResultGreen)) << ui.dump();
+    EXPECT_NE(outputDetail.find("The signature of SHA256SUMS was not checked"), std::string::npos) << outputDetail;
+
+    // Naming the key takes the verdict away; with the offered signature the
+    // whole chain holds, and the signer is named as on the Signature tab.
+    typeInto(kKey, signedLists + "release.asc");
+    EXPECT_EQ(lastResult, kNoVerdict);
+    ui.clickText("Use it");
+    ui.frame();
+    EXPECT_NE(ui.dump().find(signedLists + "SHA256SUMS.gpg"), std::string::npos) << ui.dump();
+    ui.clickText("Verify Hash");
+    ui.frame();
+    EXPECT_TRUE(shownIn("Hash matches. File integrity verified.", kResultGreen)) << ui.dump();
+    EXPECT_NE(outputDetail.find("Key fingerprint 8072 EDEC 0CAC 36F5 ABD9  5102 980A 5F22 224B 0A34"),
+              std::string::npos)
+        << outputDetail;
+
+    // A list changed after it was signed, in another file's line: red, and
+    // no digest compared, though this file's own line is as signed.
+    select(signedLists + "a.iso");
+    typeInto(kList, signedLists + "SHA256SUMS-changed");
+    ui.clickText("Verify Hash");
+    ui.frame();
+    EXPECT_EQ(lastResult, resultCode(VerificationStatus::ListSignatureInvalid)) << outputMessage;
+    EXPECT_TRUE(shownIn(outputMessage, kResultRed)) << ui.dump();
+}
+
+TEST_F(ListSource, AListWithoutTheFilesLineSaysSo) {
+    select(signedLists + "signers.txt");
+    typeInto(kList, signedLists + "SHA256SUMS");
+    EXPECT_TRUE(ui.shows("SHA256SUMS has no line for signers.txt.")) << ui.dump();
+    ui.clickText("Verify Hash");
+    ui.frame();
+    EXPECT_EQ(lastResult, resultCode(VerificationStatus::ListHasNoLine));
+    EXPECT_GT(yBelowPanel("SHA256SUMS has no line for signers.txt.", kResultAmber), 0) << ui.dump();
+}
+
+// The list's Browse offers what publishers name their lists, and fills the
+// list's field alone.
+TEST_F(ListSource, BrowseOffersChecksumLists) {
+    DialogStandIn dialog;
+    const std::string chosen = dir.write("SHA512SUMS", "x");
+    dialog.chooses(chosen);
+    ui.click(browseBeside(ui, "Checksum list"));
+    ui.frame();
+    EXPECT_NE(dialog.lastArguments().find("--file-filter=Checksum lists | *[sS][uU][mM][sS]* *.[sS][hH][aA]256 "
+                                          "*.[sS][hH][aA]512 *.[sS][hH][aA]1 *.[mM][dD]5 *[cC][hH][eE][cC][kK][sS][uU][mM]* "
+                                          "*.[tT][xX][tT] *.[aA][sS][cC]\n--file-filter=All files | *\n"),
+              std::string::npos)
+        << dialog.lastArguments();
+    const std::string shown = ui.dump();
+    EXPECT_NE(shown.find("Browse  " + chosen + "]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[List's key]\n  [Browse]\n"), std::string::npos) << shown;  // its field still empty
+}
+

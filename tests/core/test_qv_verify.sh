@@ -120,10 +120,12 @@ changed_sha256=$(sha256sum <"$dir/a.iso")
 changed_sha256=${changed_sha256%% *}
 expect "list, match" "0 Hash matches. File integrity verified.
 Line 2 of SHA256SUMS: SHA-256
-$a_sha256" 0 "$qv" list "$lists/a.iso" "$lists/SHA256SUMS"
+$a_sha256
+The signature of SHA256SUMS was not checked: no public key was named for it." 0 "$qv" list "$lists/a.iso" "$lists/SHA256SUMS"
 expect "list, mismatch" "1 Hash mismatch. File may have been modified.
 Line 2 of SHA256SUMS: SHA-256
-$changed_sha256" 1 "$qv" list "$dir/a.iso" "$lists/SHA256SUMS"
+$changed_sha256
+The signature of SHA256SUMS was not checked: no public key was named for it." 1 "$qv" list "$dir/a.iso" "$lists/SHA256SUMS"
 expect "list, no line" "35 other-files.sha256 has no line for a.iso." 35 \
     "$qv" list "$lists/a.iso" "$lists/other-files.sha256"
 expect "list, contradicts itself" \
@@ -152,7 +154,7 @@ expect "sig, minisign" "0 Signature valid. File is authentic.
 Public key $key, key number $number, trusted comment: file:data.txt for Quorvanta's tests" 0 \
     "$qv" sig "$fixtures/data.txt" "$minisign/data.sig" "$minisign/public.pub"
 expect "sig, minisign tampered" "2 Signature invalid. File may have been tampered with.
-Public key $key, key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
+Checked against public key $key, key number $number" 2 "$qv" sig "$fixtures/data-bitflip.txt" "$minisign/data.sig" "$minisign/public.pub"
 # A trusted comment's escape sequences reach the terminal as text only.
 impostor="$fixtures/minisign-impostor"
 number=$(sed -n '1s/^untrusted comment: minisign public key //p' "$impostor/public.pub")
@@ -239,7 +241,7 @@ for closed in ">&- 2>&-" "<&- >&- 2>&-"; do
     done
 done
 
-for form in "check $dir/abc" "list $dir/abc" "list $dir/abc $dir/abc $dir/abc"; do
+for form in "check $dir/abc" "list $dir/abc" "list $dir/abc $dir/abc $dir/abc $dir/abc $dir/abc"; do
     # shellcheck disable=SC2086
     expect "usage: $form" "" 64 "$qv" $form
     if ! grep -q '^usage: qv-verify' "$dir/stderr"; then

@@ -5,6 +5,7 @@
 // has the same rows: its valid signatures (over the data and over the empty
 // message), then the forgeries, each of which must be refused.
 
+#include "checked_against.h"
 #include "verifier.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +292,7 @@ TEST_P(SignifyAnswers, GivesItsSentence) {
             // A trusted comment that no valid signature vouches for is not shown.
             EXPECT_EQ(out.detail.find("trusted comment"), std::string::npos) << out.detail;
             if (minisign) {
-                EXPECT_EQ(out.detail, signerLine);
+                EXPECT_EQ(out.detail, checkedAgainst(signerLine));
             }
             break;
         case Signed::AnotherKey: {
@@ -645,7 +646,7 @@ TEST_P(PgpAnswers, GivesItsSentenceAndNamesTheKey) {
             EXPECT_EQ(out.status, VerificationStatus::SignatureInvalid);
             EXPECT_EQ(out.message, kSignatureInvalid);
             if (named) {
-                EXPECT_EQ(out.detail, lines);
+                EXPECT_EQ(out.detail, checkedAgainst(lines));
             }
             break;
         case Pgp::AnotherKey: {

@@ -129,8 +129,11 @@ TEST(VerifyList, TheLineForTheFileDecidesAndOnlyAComparisonReadsTheFile) {
         const Outcome out = checkList(c.data, kLists + c.list, opened);
         EXPECT_EQ(out.status, c.status) << out.message;
         EXPECT_EQ(out.message, c.message);
-        EXPECT_EQ(out.detail, c.detail);
         const bool compared = c.status == VerificationStatus::Success || c.status == VerificationStatus::HashMismatch;
+        // With no key named, a verdict says that the list itself was not vouched for.
+        EXPECT_EQ(out.detail, compared ? c.detail + "\nThe signature of " + c.list +
+                                             " was not checked: no public key was named for it."
+                                       : c.detail);
         if (compared) {
             EXPECT_TRUE(opened);
         }
@@ -185,7 +188,7 @@ TEST(VerifyList, ListOverSixteenMiBOrUnreadableIsRefusedBeforeTheFile) {
 // The window's Cancel reaches the reading of the file through a list too.
 TEST(VerifyList, AStopAskedForEndsTheCheck) {
     StopAtOnce stop;
-    const VerificationOutput out = Verifier::verifyList(kLists + "a.iso", kLists + "SHA256SUMS", &stop);
+    const VerificationOutput out = Verifier::verifyList(kLists + "a.iso", kLists + "SHA256SUMS", "", "", &stop);
     EXPECT_EQ(out.status, VerificationStatus::Cancelled) << out.message;
     EXPECT_EQ(out.message, "Verification cancelled.");
 }

@@ -1,10 +1,13 @@
 // librnp's check in the helper's library: which files it takes for OpenPGP
 // keys and signatures, a data source that fails, what the library leaves
 // behind (nothing in the home or working folder; its standard error is the
-// helper's, the null device), and the caps.
+// helper's, the null device), the caps, and cleartext-signed messages with
+// their signed text.
 #include "rnp_check.h"
 
 #include <gtest/gtest.h>
+#include <rnp/rnp.h>
+#include <rnp/rnp_err.h>
 
 #include "known_answers.h"
 
@@ -191,4 +194,74 @@ TEST(OpenPgp, SubkeyWithoutAValidBindingSignsNothing) {
     EXPECT_EQ(bad.signers[0].fingerprint, good.signers[0].subkeyFingerprint);
     EXPECT_EQ(bad.signers[0].subkeyFingerprint, "");
     EXPECT_EQ(bad.signers[0].userId, "");
+}
+
+// A cleartext-signed message (gpg --clearsign) is read by the library: its
+// outcome, and the text its signatures are over, dash escapes undone and
+// trailing blanks dropped, whatever line ends it has and whatever stands
+// before it; without a key file, the text alone. A message whose signature
+// is cut off gives no text, and the signatures' cap holds here too.
+TEST(OpenPgp, ReadsACleartextSignedMessageAndItsSignedText) {
+    const std::string lists = QV_TESTS_DIR "/fixtures/signed_lists/";
+    const auto signedList = [&lists](const std::string& name) {
+        std::ifstream in(lists + name, std::ios::binary);
+        EXPECT_TRUE(in.is_open()) << name;
+        return std::vector<unsigned char>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::vector<unsigned char> sums = signedList("SHA256SUMS");
+    const std::string lines(sums.begin(), sums.end());
+    const std::string text = "# SHA-256 digests of the fixture release\n-- made by the release script --\n" + lines;
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::vector<unsigned char> message = signedList("SHASUMS256.txt.asc");
+    std::vector<unsigned char> cutOff(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(
+                                                                            std::string(message.begin(), message.end())
+                                                                                .find("-----BEGIN PGP SIGNATURE")));
+    std::vector<unsigned char> afterText = bytes("Saved from the release page.\n\n");
+    afterText.insert(afterText.end(), message.begin(), message.end());
+    // A hundred and one signatures under a message's text, armored as gpg
+    // armors one: past the cap before any is checked.
+    std::vector<unsigned char> tooMany = bytes("-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\ntext\n");
+    {
+        const std::vector<unsigned char> packets = fixture("openpgp-caps/sigs-101.sig");
+        rnp_input_t in = nullptr;
+        rnp_output_t out = nullptr;
+        ASSERT_EQ(rnp_input_from_memory(&in, packets.data(), packets.size(), false), RNP_SUCCESS);
+        ASSERT_EQ(rnp_output_to_memory(&out, 0), RNP_SUCCESS);
+        ASSERT_EQ(rnp_enarmor(in, out, "signature"), RNP_SUCCESS);
+        uint8_t* armored = nullptr;
+        size_t length = 0;
+        ASSERT_EQ(rnp_output_memory_get_buf(out, &armored, &length, false), RNP_SUCCESS);
+        tooMany.insert(tooMany.end(), armored, armored + length);
+        rnp_output_destroy(out);
+        rnp_input_destroy(in);
+    }
+    const std::vector<unsigned char> release = signedList("release.asc");
+    const struct {
+        const char* what;
+        std::vector<unsigned char> key, message;
+        OpenPgp::Outcome outcome;
+        std::string text;
+    } cases[] = {
+        {"valid", release, message, OpenPgp::Outcome::Valid, text},
+        {"CRLF line ends", release, signedList("SHASUMS256-crlf.txt.asc"), OpenPgp::Outcome::Valid, crlf},
+        {"trailing blanks gone after signing", release, signedList("SHASUMS256-bare.txt.asc"),
+         OpenPgp::Outcome::Valid, text},
+        {"text before the message", release, afterText, OpenPgp::Outcome::Valid, text},
+        {"no key file: the text alone", {}, message, OpenPgp::Outcome::AnotherKey, text},
+        {"another key", signedList("other.asc"), message, OpenPgp::Outcome::AnotherKey, text},
+        {"changed after signing", release, signedList("SHASUMS256-changed.txt.asc"), OpenPgp::Outcome::Invalid,
+         ""},
+        {"signature cut off", release, cutOff, OpenPgp::Outcome::Damaged, ""},
+        {"a detached signature", release, signedList("SHA256SUMS.asc"), OpenPgp::Outcome::Damaged, ""},
+        {"past the signatures' cap", release, tooMany, OpenPgp::Outcome::TooManySignatures, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string read;
+        EXPECT_EQ(OpenPgp::verifyClearSigned(c.key, c.message, read).outcome, c.outcome);
+        if (c.outcome != OpenPgp::Outcome::Invalid) {
+            EXPECT_EQ(read, c.text);
+        }
+    }
 }

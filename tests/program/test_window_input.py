@@ -1,7 +1,8 @@
 """The real window as a person uses it, for what the window decides itself:
-files dropped through XDND onto each field and elsewhere, keys as people
-press them (on a machine too busy to draw, held a little, Enter), and the
-window's smallest size with the icon beside the text, never over it."""
+files dropped through XDND onto each field and elsewhere, a signed checksum
+list named through its fields, keys as people press them (on a machine too
+busy to draw, held a little, Enter), and the window's smallest size with the
+icon beside the text, never over it."""
 
 import hashlib
 import os
@@ -12,7 +13,9 @@ import unittest
 from Xlib import display
 
 from entry import run_tests
-from layout import HASH_FIELD, PUBLIC_KEY_FIELD, SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE
+from layout import (DETAIL_LINE, DETAIL_LINE_STEP, HASH_FIELD, LIST_FIELD, LIST_KEY_FIELD, LIST_LINE, LIST_SOURCE,
+                    PANEL, PUBLIC_KEY_FIELD, SIGNATURE_FIELD, SIGNATURE_TAB, SMALL_BUTTON_BLUE, USE_IT, USE_IT_BUTTON,
+                    VERIFY_HASH, VERIFY_SIGNATURE)
 from window import ProgramWindow
 
 EXE = None
@@ -81,7 +84,7 @@ class WindowInput(unittest.TestCase):
              "The key file holds a signature and the signature file a key: exchange the two."),
         ]
         w = self.window
-        w.click(SIGNATURE_TAB)
+        w.show(SIGNATURE_TAB, lambda c: c.pixel(*PUBLIC_KEY_FIELD) != PANEL, "the signature tab")
         for name, drops, colour, sentence, detail in cases:
             with self.subTest(name):
                 # A file of no account first: no verdict stands when the case starts.
@@ -92,6 +95,56 @@ class WindowInput(unittest.TestCase):
                     w.drop(files[what], at=TARGETS[where])
                 w.click(VERIFY_SIGNATURE)
                 self.wait_for_sentence(colour, sentence, name, detail)
+
+    def test_a_signed_checksum_list_through_its_fields(self):
+        """The file dropped on the zone, the list and its key onto their
+        fields, the signature beside the list taken with "Use it": green,
+        with the list's signer under it. Then a list changed after signing,
+        Enter in its field: red."""
+        lists = os.path.join(SOURCE, "tests", "fixtures", "signed_lists")
+        with open(os.path.join(lists, "signers.txt")) as f:
+            _, fingerprint, user_id = next(line for line in f if line.startswith("release\t")).rstrip("\n").split("\t")
+        w = self.window
+
+        def lengths_under_the_result(capture, count):
+            """The lengths of the first count lines under the result line,
+            each without the descenders of the line above it."""
+            x, y, width, _ = DETAIL_LINE
+            return [w.text_length(capture, (x, y + 1 + n * DETAIL_LINE_STEP, width, DETAIL_LINE_STEP - 1),
+                              lambda p: min(p) > 200) for n in range(count)]
+
+        def select(name):
+            w.drop(os.path.join(lists, name), at=ZONE)
+            self.wait_for_sentence("amber", "File selected: " + os.path.join(lists, name), f"{name} selected")
+
+        select("b.iso")
+        w.show(LIST_SOURCE, lambda c: c.pixel(*LIST_FIELD) != PANEL, "the list's fields")
+        w.drop(os.path.join(lists, "SHA256SUMS"), at=LIST_FIELD)
+        w.wait_until(lambda c: c.count_near(USE_IT_BUTTON, SMALL_BUTTON_BLUE) > 300,
+                     "Use it offered for the signature beside the list")
+        w.drop(os.path.join(lists, "release.asc"), at=LIST_KEY_FIELD)
+        w.click(USE_IT)
+        # The offer taken, its row is gone, and the list's line for the file
+        # stands in its place before any check.
+        line = "Line 2 of SHA256SUMS: SHA-256"
+        w.wait_until(lambda c: w.text_length(c, LIST_LINE, lambda p: min(p) > 200) == len(line),
+                     "the list's line for b.iso")
+        w.click(VERIFY_HASH)
+        signer = f"Key fingerprint {fingerprint}, user ID: {user_id}"
+        w.wait_until(lambda c: (w.result_colour(c) == "green"
+                                and w.sentence_length(c, "green") == len("Hash matches. File integrity verified.")
+                                and lengths_under_the_result(c, 4) == [len(line), 64, len("SHA256SUMS is signed by:"),
+                                                                       len(signer)]),
+                     "the list's chain holds, its signer named")
+
+        # The key and the signature stay; a.iso's own line in the changed
+        # list is as signed, yet the list is not the one that was signed.
+        select("a.iso")
+        w.drop(os.path.join(lists, "SHA256SUMS-changed"), at=LIST_FIELD)
+        w.click(LIST_FIELD)
+        w.press("Return")
+        self.wait_for_sentence("red", "Checksum list signature invalid. The list may have been tampered with.",
+                               "a list changed after signing")
 
     def test_keys_as_people_press_them(self):
         content = b"holiday pictures\n" * 100
@@ -142,7 +195,7 @@ class WindowInput(unittest.TestCase):
     def test_enter_in_a_path_field_verifies(self):
         files = self.signed_release()
         w = self.window
-        w.click(SIGNATURE_TAB)
+        w.show(SIGNATURE_TAB, lambda c: c.pixel(*PUBLIC_KEY_FIELD) != PANEL, "the signature tab")
         w.drop(files["key"], at=PUBLIC_KEY_FIELD)
         w.drop(files["signature"], at=SIGNATURE_FIELD)
         for field in (PUBLIC_KEY_FIELD, SIGNATURE_FIELD):

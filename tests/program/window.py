@@ -86,7 +86,7 @@ class ProgramWindow:
         return shown[0] if len(shown) == 1 else None
 
     @staticmethod
-    def _length(capture, region, drawn):
+    def text_length(capture, region, drawn):
         """The length in characters of the text drawn in region, its pixels
         those for which drawn(pixel) holds: ImGui's default font advances 7
         pixels a character, the last one's ink narrower than its cell."""
@@ -98,12 +98,12 @@ class ProgramWindow:
     def sentence_length(cls, capture, colour):
         """The result line's length in characters."""
         rgb = {"green": GREEN, "red": RED, "amber": AMBER}[colour]
-        return cls._length(capture, RESULT_LINE, lambda p: all(abs(a - b) <= 12 for a, b in zip(p, rgb)))
+        return cls.text_length(capture, RESULT_LINE, lambda p: all(abs(a - b) <= 12 for a, b in zip(p, rgb)))
 
     @classmethod
     def detail_length(cls, capture):
         """The length in characters of the line under it, drawn in white."""
-        return cls._length(capture, DETAIL_LINE, lambda p: min(p) > 200)
+        return cls.text_length(capture, DETAIL_LINE, lambda p: min(p) > 200)
 
     def wait_for_result(self, colour, what):
         return self.wait_until(lambda c: self.result_colour(c) == colour, f"{what}: a {colour} result line")
@@ -112,6 +112,13 @@ class ProgramWindow:
 
     def click(self, position):
         self.x.click(self.wid, *position)
+
+    def show(self, position, drawn, what):
+        """Clicks position (a tab, a round button) and waits until
+        drawn(capture) holds, so that a drop or a click that follows lands on
+        what the click shows, not on the frame before it."""
+        self.click(position)
+        self.wait_until(drawn, what)
 
     def type(self, text):
         done = self.x.xdotool("type", "--delay", "40", text)

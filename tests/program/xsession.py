@@ -350,9 +350,11 @@ class XSession(Display):
 
 def program_copy(executable):
     """A folder holding a copy of the program, so that the layout file it
-    writes beside itself lands in a place the test owns."""
+    writes beside itself lands in a place the test owns, with the OpenPGP
+    checker beside it, where the program runs it from."""
     folder = tempfile.mkdtemp(prefix="quorvanta-program-")
     shutil.copy2(executable, os.path.join(folder, "quorvanta"))
+    shutil.copy2(os.path.join(os.path.dirname(executable), "quorvanta-openpgp"), folder)
     return folder
 
 
