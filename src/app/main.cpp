@@ -187,11 +187,14 @@ public:
             width_ = width;
             height_ = height;
         }
-        if (complete_) copy(0, framebuffer_);
+        kept_ = complete_;
+        if (kept_) copy(0, framebuffer_);
     }
+    // A frame drawn whole and not kept: what is kept is older than it.
+    void forget() { kept_ = false; }
     // False when nothing of this size is kept: the frame must be drawn whole.
     bool restore(int width, int height) {
-        if (!complete_ || width != width_ || height != height_) return false;
+        if (!kept_ || width != width_ || height != height_) return false;
         copy(framebuffer_, 0);
         return true;
     }
@@ -209,6 +212,7 @@ private:
     int width_ = -1;
     int height_ = -1;
     bool complete_ = false;
+    bool kept_ = false;
 };
 
 // One whole frame: what the loop draws, and every progress frame of a check.
@@ -231,7 +235,15 @@ struct FrameLoop : ProgressFrames {
         if (!iconOnly || !ui.restore(w, h)) {
             buildUserInterface();
             drawUserInterface(w, h);
-            ui.keep(w, h);
+            // Only the turning icon, with a file chosen, draws frames of the
+            // icon alone. Until then nothing is kept: the first blit makes the
+            // software renderer build its copy shader, which start-up need not
+            // wait for.
+            if (fileMeta.valid) {
+                ui.keep(w, h);
+            } else {
+                ui.forget();
+            }
         }
         iconViewFrame(iconSquare(), h, deltaTime, angle);
         SDL_GL_SwapWindow(window);
