@@ -28,6 +28,11 @@ public:
 
 int main() {
     platform::useBinaryStandardStreams();
+    // The data comes in frames of up to a megabyte, and the library asks for
+    // it a few kilobytes at a time: one read of the pipe serves many asks,
+    // and the engine's side waits less for room in it.
+    static char inputBuffer[1 << 20];
+    std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);
     StandardInput in;
     StandardOutput out;
     return OpenPgp::serve(in, out);
