@@ -18,7 +18,8 @@
 #               (under a minute)
 #   lists       qv-verify list against qv-verify check: what reading a
 #               checksum list adds to the digest of a 1 GiB file and of an
-#               empty one, for a list of 39 lines and one of 16 MiB (about
+#               empty one, for a list of 39 lines (with and without its
+#               detached OpenPGP signature checked) and one of 16 MiB (about
 #               two minutes)
 #   shrink      the time from a shrink of a 1 GiB file under an Ed25519 check
 #               to its answer, quiet and with a busy loop per core beside it
