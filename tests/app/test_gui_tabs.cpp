@@ -982,8 +982,9 @@ protected:
     // first; the choice ends at the panel's right edge.
     void chooseSource(bool pasted) {
         ui.frame();
+        const std::vector<DrawnText> texts = ui.texts();  // held: choice points into it
         const DrawnText* choice = nullptr;
-        for (const DrawnText& t : ui.texts()) {
+        for (const DrawnText& t : texts) {
             if (t.text.rfind("Pasted text", 0) == 0) choice = &t;
         }
         ASSERT_NE(choice, nullptr) << ui.dump();

@@ -417,7 +417,9 @@ class EndToEnd(unittest.TestCase):
         self.drop(self.files)
         self.wait_until(lambda c: c.count_changed(self.before, NAME_LINE) == 0, "the Name line to go")
         self.drop(self.write(name, b"abc"))
-        shot, settled = self.x.settled_capture(self.wid, NAME_LINE, self.before)
+        # Steady for longer than the program takes to read a font and build
+        # its atlas anew on a busy machine, when the first frames show boxes.
+        shot, settled = self.x.settled_capture(self.wid, NAME_LINE, self.before, steady=4.0, timeout=60)
         if not settled:
             self.fail_with(shot, f"the Name line of {name!r} did not settle")
         return shot

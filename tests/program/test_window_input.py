@@ -226,14 +226,19 @@ class WindowInput(unittest.TestCase):
                 # no text is. The zone spans 8 px in from both sides, minus
                 # the scroll bar when the window scrolls.
                 first = w.capture()
-                time.sleep(0.4)
-                second = w.capture()
-                moved = [(x, y) for y in range(height) for x in range(width)
-                         if first.pixel(x, y) != second.pixel(x, y)]
-                self.assertGreater(len(moved), 200, "the icon did not turn")
+
+                def moved_since_first(capture):
+                    return [(x, y) for y in range(height) for x in range(width)
+                            if first.pixel(x, y) != capture.pixel(x, y)]
+                # Waited for as long as the program draws frames: on a busy
+                # machine the first frames after a drop can be slow.
+                right = width - 8 - (14 if height < 800 else 0)
+                second = w.wait_until(lambda c: sum(first.pixel(x, y) != c.pixel(x, y) for y in range(29, 230)
+                                                    for x in range(right - 200, right + 1)) > 200,
+                                      "the icon to turn")
+                moved = moved_since_first(second)
                 xs = [x for x, _ in moved]
                 ys = [y for _, y in moved]
-                right = width - 8 - (14 if height < 800 else 0)
                 self.assertGreaterEqual(min(xs), right - 200)
                 self.assertLessEqual(max(xs), right)
                 self.assertGreaterEqual(min(ys), 29)
