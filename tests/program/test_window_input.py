@@ -7,7 +7,6 @@ icon beside the text, never over it."""
 import hashlib
 import os
 import subprocess
-import time
 import unittest
 
 from Xlib import display
@@ -220,29 +219,23 @@ class WindowInput(unittest.TestCase):
             with self.subTest(size=(width, height)):
                 w.x.xdotool("windowsize", str(w.wid), str(width), str(height))
                 w.wait_until(lambda c: (c.width, c.height) == (width, height), "the new size")
-                time.sleep(0.5)
                 # The icon turns: what moves between two pictures is the
                 # icon, and it all lies in the drop zone's right end, where
                 # no text is. The zone spans 8 px in from both sides, minus
-                # the scroll bar when the window scrolls.
-                first = w.capture()
-
-                def moved_since_first(capture):
-                    return [(x, y) for y in range(height) for x in range(width)
-                            if first.pixel(x, y) != capture.pixel(x, y)]
-                # Waited for as long as the program draws frames: on a busy
-                # machine the first frames after a drop can be slow.
+                # the scroll bar when the window scrolls. Two pictures in a
+                # row are compared for as long as the program draws frames:
+                # on a busy machine the text of the drop may still be coming.
                 right = width - 8 - (14 if height < 800 else 0)
-                second = w.wait_until(lambda c: sum(first.pixel(x, y) != c.pixel(x, y) for y in range(29, 230)
-                                                    for x in range(right - 200, right + 1)) > 200,
-                                      "the icon to turn")
-                moved = moved_since_first(second)
-                xs = [x for x, _ in moved]
-                ys = [y for _, y in moved]
-                self.assertGreaterEqual(min(xs), right - 200)
-                self.assertLessEqual(max(xs), right)
-                self.assertGreaterEqual(min(ys), 29)
-                self.assertLessEqual(max(ys), 229)
+                last = [w.capture()]
+
+                def turned_alone(capture):
+                    moved = [(x, y) for y in range(height) for x in range(width)
+                             if last[0].pixel(x, y) != capture.pixel(x, y)]
+                    last[0] = capture
+                    return (len(moved) > 200 and min(x for x, _ in moved) >= right - 200
+                            and max(x for x, _ in moved) <= right and min(y for _, y in moved) >= 29
+                            and max(y for _, y in moved) <= 229)
+                w.wait_until(turned_alone, "the icon turning within the drop zone's right end, nothing else moving")
 
 
 if __name__ == "__main__":
