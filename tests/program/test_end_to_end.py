@@ -17,7 +17,7 @@ from layout import (AMBER, BELOW_PANEL, BROWSE, BROWSE_BUTTON, BROWSE_GREEN, EXI
                     FIELD_MESSAGES, GREEN, HASH_FIELD, HASH_FIELD_BEYOND_64, HASH_FIELD_TEXT,
                     HEADER_AND_ZONE_TOP, ICON_SQUARE, NAME_LINE, PUBLIC_KEY_FIELD, RED, RESULT_LINE,
                     SIGNATURE_FIELD, SIGNATURE_TAB, VERIFY_HASH, VERIFY_SIGNATURE, WARNING_ORANGE)
-from xsession import Measure, NoProgress, XSession, cpu_of, program_copy, run_watched, wait_for
+from xsession import Measure, NoProgress, XSession, bytes_read, cpu_of, program_copy, run_watched, wait_for
 from zenity import DialogError, drive_zenity
 
 EXE = None
@@ -336,11 +336,7 @@ class EndToEnd(unittest.TestCase):
 
     def bytes_read(self):
         """The bytes the program has read so far; 0 once it has ended."""
-        try:
-            with open(f"/proc/{self.proc.pid}/io") as io:
-                return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
-        except OSError:
-            return 0
+        return bytes_read(self.proc.pid)
 
     def slow_file(self, size):
         """A file on a FUSE mount of tests/support/stalling_fuse.py whose

@@ -11,7 +11,7 @@ import time
 
 from layout import AMBER, BROWSE_BUTTON, BROWSE_GREEN, DETAIL_LINE, GREEN, RED, RESULT_LINE
 from xdnd_drag import drag_paths
-from xsession import Measure, NoProgress, XSession, program_copy, wait_for
+from xsession import Measure, NoProgress, XSession, bytes_read, program_copy, wait_for
 
 
 class ProgramWindow:
@@ -52,11 +52,7 @@ class ProgramWindow:
 
     def bytes_read(self):
         """The bytes the program has read so far; 0 once it has ended."""
-        try:
-            with open(f"/proc/{self.proc.pid}/io") as io:
-                return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
-        except OSError:
-            return 0
+        return bytes_read(self.proc.pid)
 
     def wait_until(self, seen, what):
         """The first capture for which seen(capture) holds, for as long as the

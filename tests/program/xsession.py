@@ -92,6 +92,15 @@ def cpu_seconds(pid):
     return total
 
 
+def bytes_read(pid):
+    """The bytes process pid has read so far; 0 once it has ended."""
+    try:
+        with open(f"/proc/{pid}/io") as io:
+            return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+    except OSError:
+        return 0
+
+
 def cpu_of(pid, what="CPU seconds of the program"):
     """A measure of the CPU time pid (and what it started) uses."""
     return Measure(what, lambda: cpu_seconds(pid), CPU_BUDGET_SECONDS)
